@@ -1,0 +1,1 @@
+// The application frame: start-up, lifecycle, scenes, sound, screen helpers.

@@ -1,0 +1,30 @@
+#pragma once
+// The sound device as the engine sees it: one music stream and overlapping effects.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct AudioClip {
+  std::string path;   // resource path it was loaded from
+  void* handle = nullptr;  // back-end data
+  bool isMusic = false;
+};
+
+class IAudio {
+public:
+  virtual ~IAudio() = default;
+  // Loads a clip from a file; none when the file is missing or unreadable.
+  virtual std::shared_ptr<AudioClip> LoadClip(const std::string& filePath, bool asMusic) = 0;
+  virtual void PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop) = 0;
+  virtual void StopMusic() = 0;
+  virtual void PauseMusic() = 0;
+  virtual void ResumeMusic() = 0;
+  virtual bool IsMusicPlaying() const = 0;  // playing and not paused
+  virtual bool IsMusicPaused() const = 0;
+  // Plays an effect once, overlapping any effect still sounding.
+  virtual void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume) = 0;
+};
+
+}  // namespace eng

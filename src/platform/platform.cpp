@@ -1,0 +1,1 @@
+// Stand-ins for the native SDKs live in this folder.
