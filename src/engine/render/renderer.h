@@ -91,6 +91,8 @@ public:
   virtual void DrawSprite(const SpriteDraw& d) = 0;
   virtual void DrawText(const TextDraw& d) = 0;
   virtual void DrawTriangles(const TrianglesDraw& d) = 0;
+  // Axis-aligned clip in window pixels; none clears it. (Scroll views and masks.)
+  virtual void SetClip(const Rect* clipPx) {}
   virtual void End() = 0;  // present (window) or finish the picture (offscreen)
   virtual int Width() const = 0;
   virtual int Height() const = 0;

@@ -1,0 +1,228 @@
+#pragma once
+// The object tree: nodes with a rectangle transform, children in sibling order
+// and components. Structure changes made while the tree is being walked are
+// safe: destruction is deferred to the end of the frame.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace eng {
+
+class Node;
+class World;
+
+// Unity-style rectangle transform, in canvas units with y up.
+struct RectTransform {
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0};
+  Vec2 sizeDelta{100, 100};
+  Vec3 localScale{1, 1, 1};
+  float rotation = 0;  // degrees about z, counter-clockwise
+};
+
+class Component : public Object {
+public:
+  ~Component() override;
+  Node* node = nullptr;
+
+  // Called once after the component is attached and its tree is complete.
+  virtual void Awake() {}
+  // Called when the node becomes active in the hierarchy / stops being so.
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  // Every frame (scaled delta) while active, for components that asked with WantUpdate().
+  virtual void Update(float dt) {}
+  // Every fixed step while active, for components that asked with WantFixedUpdate().
+  virtual void FixedUpdate() {}
+  virtual void OnDestroy() {}
+  // Fields from the layout data.
+  virtual void Deserialize(const nlohmann::json& data);
+  virtual const char* TypeName() const { return "Component"; }
+
+  bool IsActiveAndEnabled() const;
+  bool IsAliveForCallbacks() const override { return IsActiveAndEnabled(); }
+  RectTransform& rect();
+
+  // Named operations: what animation events and messages call by name.
+  void RegisterOp(const std::string& name, std::function<void()> fn);
+  bool CallOp(const std::string& name);
+
+  bool enabled = true;
+  bool wantUpdate = false;
+  bool wantFixedUpdate = false;
+
+private:
+  friend class Node;
+  std::vector<std::pair<std::string, std::function<void()>>> ops_;
+  bool awoken_ = false;
+};
+
+class Node : public Object {
+  friend class World;
+
+public:
+  explicit Node(std::string name = "Node");
+  ~Node() override;
+
+  std::string name;
+  RectTransform rect;
+
+  // Tree
+  Node* Parent() const { return parent_; }
+  const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  Node* Child(int i) const { return children_[static_cast<size_t>(i)].get(); }
+  Node* CreateChild(const std::string& childName);
+  Node* AddChild(std::unique_ptr<Node> child);
+  // Moves this node under another parent; keeps its place on screen when worldPositionStays.
+  void SetParent(Node* newParent, bool worldPositionStays = false);
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling();
+  // Finds a descendant by a slash path of names ("a/b/c"), or by name anywhere below when `deep`.
+  Node* Find(const std::string& path) const;
+  Node* FindDeep(const std::string& nodeName, bool includeInactive = true) const;
+  bool IsAncestorOf(const Node* other) const;
+  std::string Path() const;
+
+  // Activity
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+  bool IsAliveForCallbacks() const override { return ActiveInHierarchy(); }
+
+  // Components
+  template <class T, class... A>
+  T* AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c));
+    return raw;
+  }
+  Component* AttachComponent(std::unique_ptr<Component> c);
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& ch : children_)
+      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Node* n = this; n; n = n->parent_)
+      if (auto* t = n->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeSelf_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Calls a named operation on every component of this node (first match per component).
+  bool SendMessage(const std::string& op);
+
+  // Geometry (canvas units, y up). The rect of this node in its own local space.
+  Rect LocalRect() const;
+  Vec2 RectSize() const { auto r = LocalRect(); return {r.w, r.h}; }
+  // Local space -> the space of the tree's root (the canvas).
+  Affine LocalToWorld() const;
+  Affine LocalToParent() const;
+  Vec3 WorldPosition() const;  // the pivot's position in root space
+  void SetWorldPosition(Vec3 p);
+
+  // Deferred destruction: the node leaves the tree at the end of the frame (World::Flush).
+  static void Destroy(Node* n);
+  bool IsDestroyed() const { return destroyed_; }
+
+  // The layout data this node was built from, so it can be cloned.
+  std::shared_ptr<const nlohmann::json> prefab;
+  // Copies this node from its layout data under `parent` (Unity's Instantiate).
+  Node* Instantiate(Node* parent) const;
+
+  World* world() const;
+  // Set by the world for root nodes.
+  World* world_ = nullptr;
+
+  // Runs Awake on all components below that have not had it (after building a tree).
+  void AwakeTree();
+  void UpdateTree(float dt);
+  void FixedUpdateTree();
+
+private:
+  void PropagateActive(bool becameActive);
+  Node* parent_ = nullptr;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool destroyed_ = false;
+};
+
+// The loaded scene: root nodes, persistent ones (survive scene loads) and the
+// destroy queue. One per running game; tests make their own.
+class World {
+public:
+  World();
+  ~World();
+  static World* Current();
+  static void SetCurrent(World* w);
+
+  Node* CreateRoot(const std::string& name);
+  Node* AddRoot(std::unique_ptr<Node> n);
+  const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
+  void DontDestroyOnLoad(Node* n);
+  bool IsPersistent(const Node* n) const;
+  // Destroys every root not marked to survive (a scene change).
+  void UnloadScene();
+
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto& r : roots_)
+      if (!r->IsDestroyed()) r->GetComponentsInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    auto v = FindObjectsOfType<T>(includeInactive);
+    return v.empty() ? nullptr : v.front();
+  }
+  Node* FindRoot(const std::string& name) const;
+
+  void Update(float dt);
+  void FixedUpdate();
+  // Removes nodes marked for destruction.
+  void Flush();
+  void QueueDestroy(Node* n);
+
+  // While > 0, components added to nodes wait for AwakeTree (a layout is being built).
+  static int buildDepth;
+  // Lets the routine runner stop the routines of a component whose node went inactive.
+  static std::function<void(Component*)> componentDisabledHook;
+
+private:
+  std::vector<std::unique_ptr<Node>> roots_;
+  std::vector<const Node*> persistent_;
+  std::vector<Node*> destroyQueue_;
+};
+
+}  // namespace eng
