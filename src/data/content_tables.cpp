@@ -1,0 +1,551 @@
+#include "data/content_tables.h"
+
+#include <random>
+
+#include "data/sdb_manager.h"
+
+using nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lenient field readers: each logs one line naming the field when it is there but of the wrong shape, and
+// leaves the target as it was. A missing field is logged too (the designers' files carry every field).
+namespace {
+
+void Bad(const std::string& where, const char* what) { eng::LogError("[DB] " + where + ": " + what); }
+
+const json* Field(const json& j, const char* name, const std::string& where) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(name);
+  if (it == j.end()) {
+    Bad(where + "." + name, "missing, default kept");
+    return nullptr;
+  }
+  return &*it;
+}
+
+bool Get(const json& v, int& out) {
+  if (v.is_number_integer()) {
+    int64_t x = v.get<int64_t>();
+    if (x < INT32_MIN || x > INT32_MAX) return false;
+    out = static_cast<int>(x);
+    return true;
+  }
+  if (v.is_number_float()) {  // tolerate 3.0 written by hand
+    double d = v.get<double>();
+    if (d != static_cast<double>(static_cast<int64_t>(d)) || d < INT32_MIN || d > INT32_MAX) return false;
+    out = static_cast<int>(d);
+    return true;
+  }
+  return false;
+}
+bool Get(const json& v, float& out) {
+  if (!v.is_number()) return false;
+  out = v.get<float>();
+  return true;
+}
+bool Get(const json& v, bool& out) {
+  if (!v.is_boolean()) return false;
+  out = v.get<bool>();
+  return true;
+}
+bool Get(const json& v, std::string& out) {
+  if (!v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+bool Get(const json& v, eng::Color& out) {
+  if (!v.is_object()) return false;
+  eng::Color c;
+  float* ch[4] = {&c.r, &c.g, &c.b, &c.a};
+  const char* names[4] = {"r", "g", "b", "a"};
+  for (int i = 0; i < 4; ++i) {
+    auto it = v.find(names[i]);
+    if (it == v.end()) {
+      if (i == 3) continue;  // alpha defaults to opaque
+      return false;
+    }
+    if (!it->is_number()) return false;
+    *ch[i] = it->get<float>();
+  }
+  out = c;
+  return true;
+}
+bool Get(const json& v, eng::Vec2& out) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+  out = {v[0].get<float>(), v[1].get<float>()};
+  return true;
+}
+bool Get(const json& v, MainColor& out) {
+  int x = 0;
+  if (!Get(v, x) || x < 0 || x > 6) return false;
+  out = static_cast<MainColor>(x);
+  return true;
+}
+// A picture path: a string, or null for none.
+bool GetSprite(const json& v, SpritePath& out) {
+  if (v.is_null()) {
+    out.clear();
+    return true;
+  }
+  return Get(v, out);
+}
+bool Get(const json& v, ColorGradient& out) {
+  if (!v.is_object()) return false;
+  ColorGradient g;
+  if (auto it = v.find("colorKeys"); it != v.end()) {
+    if (!it->is_array()) return false;
+    for (auto& k : *it) {
+      GradientColorKey key;
+      if (!k.is_object() || !k.contains("color") || !Get(k["color"], key.color)) return false;
+      if (k.contains("time") && !Get(k["time"], key.time)) return false;
+      g.colorKeys.push_back(key);
+    }
+  }
+  if (auto it = v.find("alphaKeys"); it != v.end()) {
+    if (!it->is_array()) return false;
+    for (auto& k : *it) {
+      GradientAlphaKey key;
+      if (!k.is_object() || !k.contains("alpha") || !Get(k["alpha"], key.alpha)) return false;
+      if (k.contains("time") && !Get(k["time"], key.time)) return false;
+      g.alphaKeys.push_back(key);
+    }
+  }
+  out = std::move(g);
+  return true;
+}
+
+template <class T>
+void Read(const json& j, const char* name, T& out, const std::string& where) {
+  const json* v = Field(j, name, where);
+  if (v && !Get(*v, out)) Bad(where + "." + name, "wrong type, default kept");
+}
+void ReadSprite(const json& j, const char* name, SpritePath& out, const std::string& where) {
+  const json* v = Field(j, name, where);
+  if (v && !GetSprite(*v, out)) Bad(where + "." + name, "not a picture path, default kept");
+}
+
+// A list whose every entry must read; a bad entry is skipped with a line naming its index.
+template <class T>
+void ReadList(const json& j, const char* name, std::vector<T>& out, const std::string& where) {
+  const json* v = Field(j, name, where);
+  if (!v) return;
+  if (!v->is_array()) {
+    Bad(where + "." + name, "not a list, default kept");
+    return;
+  }
+  std::vector<T> list;
+  for (size_t i = 0; i < v->size(); ++i) {
+    T item{};
+    if (Get((*v)[i], item))
+      list.push_back(std::move(item));
+    else
+      Bad(where + "." + name + "[" + std::to_string(i) + "]", "wrong type, skipped");
+  }
+  out = std::move(list);
+}
+
+// {"list": [strings]}
+void ReadStringList(const json& j, const char* name, StringList& out, const std::string& where) {
+  const json* v = Field(j, name, where);
+  if (!v) return;
+  if (!v->is_object()) {
+    Bad(where + "." + name, "not an object, default kept");
+    return;
+  }
+  ReadList(*v, "list", out.list, where + "." + name);
+}
+
+// The dictionary load rule over parsed key and value readers.
+template <class Dict, class ReadKey, class ReadValue>
+void ReadDictionary(const json& j, Dict& out, const std::string& where, ReadKey readKey, ReadValue readValue) {
+  if (!j.is_object()) {
+    Bad(where, "not an object, left untouched");
+    return;
+  }
+  auto ki = j.find("m_keys");
+  auto vi = j.find("m_values");
+  bool keysOk = ki != j.end() && ki->is_array();
+  bool valuesOk = vi != j.end() && vi->is_array();
+  if (!keysOk || !valuesOk || ki->size() != vi->size()) {
+    Bad(where, "m_keys/m_values missing or of different lengths, left untouched");
+    return;
+  }
+  out.m_keys.clear();
+  out.m_values.clear();
+  for (size_t i = 0; i < ki->size(); ++i) {
+    std::string at = where + "[" + std::to_string(i) + "]";
+    typename std::remove_reference_t<decltype(out.m_keys)>::value_type key{};
+    if (!readKey((*ki)[i], key)) {
+      Bad(at, "bad key, pair skipped");
+      continue;
+    }
+    typename std::remove_reference_t<decltype(out.m_values)>::value_type value{};
+    readValue((*vi)[i], value, at);
+    out.m_keys.push_back(key);
+    out.m_values.push_back(std::move(value));
+  }
+  out.OnAfterDeserialize();
+}
+
+json ColorsJson(const std::vector<eng::Color>& v) {
+  json a = json::array();
+  for (auto& c : v) a.push_back(ToJson(c));
+  return a;
+}
+json SpriteJson(const SpritePath& p) { return p.empty() ? json(nullptr) : json(p); }
+json StringListJson(const StringList& l) { return json{{"list", l.list}}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+eng::Color ColorGradient::Evaluate(float t) const {
+  eng::Color c = eng::Color::White();
+  if (!colorKeys.empty()) {
+    if (t <= colorKeys.front().time) {
+      c = colorKeys.front().color;
+    } else if (t >= colorKeys.back().time) {
+      c = colorKeys.back().color;
+    } else {
+      for (size_t i = 1; i < colorKeys.size(); ++i) {
+        if (t <= colorKeys[i].time) {
+          const auto& a = colorKeys[i - 1];
+          const auto& b = colorKeys[i];
+          float span = b.time - a.time;
+          c = eng::Lerp(a.color, b.color, span > 0 ? (t - a.time) / span : 1.0f);
+          break;
+        }
+      }
+    }
+  }
+  float alpha = 1;
+  if (!alphaKeys.empty()) {
+    if (t <= alphaKeys.front().time) {
+      alpha = alphaKeys.front().alpha;
+    } else if (t >= alphaKeys.back().time) {
+      alpha = alphaKeys.back().alpha;
+    } else {
+      for (size_t i = 1; i < alphaKeys.size(); ++i) {
+        if (t <= alphaKeys[i].time) {
+          const auto& a = alphaKeys[i - 1];
+          const auto& b = alphaKeys[i];
+          float span = b.time - a.time;
+          alpha = eng::Lerp(a.alpha, b.alpha, span > 0 ? (t - a.time) / span : 1.0f);
+          break;
+        }
+      }
+    }
+  }
+  c.a = alpha;
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Country colour accessors.
+
+const ColorData* CountryClass::Theme() const {
+  auto* data = SdbManager::GetSdbOrNull<CountryData>();
+  if (!data) {
+    eng::LogError("[DB] CountryClass: no CountryData registered");
+    return nullptr;
+  }
+  const ColorData* theme = data->colorData.Find(myColor);
+  if (!theme) eng::LogError("[DB] CountryClass: no colour theme " + std::to_string(static_cast<int>(myColor)));
+  return theme;
+}
+
+#define KES_THEME_ACCESSOR(Type, Name, field) \
+  Type CountryClass::Name() const {          \
+    const ColorData* t = Theme();            \
+    return t ? t->field : Type{};            \
+  }
+KES_THEME_ACCESSOR(eng::Color, TextColor, textColor)
+KES_THEME_ACCESSOR(std::vector<eng::Color>, BtnColor, btnColor)
+KES_THEME_ACCESSOR(std::vector<eng::Color>, OpenBtnColor, openBtnColor)
+KES_THEME_ACCESSOR(std::vector<eng::Color>, LockBtnColor, lockBtnColor)
+KES_THEME_ACCESSOR(eng::Color, ClearCellColor, clearCellColor)
+KES_THEME_ACCESSOR(eng::Color, BgColor, bgColor)
+KES_THEME_ACCESSOR(eng::Color, CloseBtnColor, closeBtnColor)
+KES_THEME_ACCESSOR(eng::Color, NextBtnColor, nextBtnColor)
+KES_THEME_ACCESSOR(ColorGradient, ParticleColor, particleColor)
+KES_THEME_ACCESSOR(eng::Color, MainColor, mainColor)
+KES_THEME_ACCESSOR(eng::Color, SubColor, subColor)
+KES_THEME_ACCESSOR(eng::Color, OutDropColor, outDropColor)
+KES_THEME_ACCESSOR(SpritePath, Gradient, gradient)
+#undef KES_THEME_ACCESSOR
+
+// ---------------------------------------------------------------------------------------------------------------
+// Weighted pick.
+
+namespace {
+ValuePercent::RandomRange& RandomSource() {
+  static ValuePercent::RandomRange f;
+  return f;
+}
+}  // namespace
+
+void ValuePercent::SetRandomRange(RandomRange f) { RandomSource() = std::move(f); }
+
+float ValuePercent::RandomValue(float lo, float hi) {
+  if (RandomSource()) return RandomSource()(lo, hi);
+  static std::mt19937 gen{std::random_device{}()};
+  // u over the closed interval [0, 1], so both ends can be drawn.
+  float u = static_cast<float>(gen() - std::mt19937::min()) /
+            static_cast<float>(std::mt19937::max() - std::mt19937::min());
+  float r = lo + (hi - lo) * u;
+  return r > hi ? hi : r;
+}
+
+int ValuePercent::ReturnRandomIndex(const std::vector<ValuePercent>& datas) {
+  float sum = 0;
+  for (auto& d : datas) sum += d.per;
+  float r = RandomValue(1.0f, sum + 1.0f);
+  for (size_t j = 0; j < datas.size(); ++j) {
+    if (r <= datas[j].per) return static_cast<int>(j);
+    r -= datas[j].per;
+  }
+  eng::Log("[DB] RETURN RNADOM VP OVER RANGE!!");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading.
+
+void ReadJson(const json& j, Stage& out, const std::string& where) {
+  if (!j.is_object()) {
+    Bad(where, "not an object, default kept");
+    return;
+  }
+  // `level` is set from the position after decryption; a missing one is no fault.
+  if (auto it = j.find("level"); it != j.end() && !Get(*it, out.level)) Bad(where + ".level", "wrong type");
+  Read(j, "map", out.map, where);
+  ReadStringList(j, "answers", out.answers, where);
+  ReadStringList(j, "bonus", out.bonus, where);
+}
+
+void ReadJson(const json& j, StageDic& out, const std::string& where) {
+  ReadDictionary(
+      j, out, where, [](const json& k, int& key) { return Get(k, key); },
+      [](const json& v, StageLeveles& levels, const std::string& at) {
+        if (!v.is_object() || !v.contains("list") || !v["list"].is_array()) {
+          Bad(at, "not a level list, left empty");
+          return;
+        }
+        const json& list = v["list"];
+        for (size_t i = 0; i < list.size(); ++i) {
+          Stage s;
+          ReadJson(list[i], s, at + ".list[" + std::to_string(i) + "]");
+          levels.list.push_back(std::move(s));
+        }
+      });
+}
+
+void ReadJson(const json& j, StageData& out, const std::string& where) {
+  const json* v = Field(j, "_allStageData", where);
+  if (!v) return;
+  if (!v->is_array()) {
+    Bad(where + "._allStageData", "not a list, default kept");
+    return;
+  }
+  std::vector<StageDic> all;
+  for (size_t i = 0; i < v->size(); ++i) {
+    StageDic d;
+    ReadJson((*v)[i], d, where + "._allStageData[" + std::to_string(i) + "]");
+    all.push_back(std::move(d));
+  }
+  out._allStageData = std::move(all);
+}
+
+void ReadJson(const json& j, ColorData& out, const std::string& where) {
+  if (!j.is_object()) {
+    Bad(where, "not an object, default kept");
+    return;
+  }
+  Read(j, "textColor", out.textColor, where);
+  ReadList(j, "btnColor", out.btnColor, where);
+  ReadList(j, "openBtnColor", out.openBtnColor, where);
+  ReadList(j, "lockBtnColor", out.lockBtnColor, where);
+  Read(j, "clearCellColor", out.clearCellColor, where);
+  Read(j, "bgColor", out.bgColor, where);
+  Read(j, "closeBtnColor", out.closeBtnColor, where);
+  Read(j, "nextBtnColor", out.nextBtnColor, where);
+  Read(j, "particleColor", out.particleColor, where);
+  Read(j, "mainColor", out.mainColor, where);
+  Read(j, "subColor", out.subColor, where);
+  Read(j, "outDropColor", out.outDropColor, where);
+  ReadSprite(j, "gradient", out.gradient, where);
+}
+
+void ReadJson(const json& j, CountryColorDic& out, const std::string& where) {
+  ReadDictionary(
+      j, out, where, [](const json& k, MainColor& key) { return Get(k, key); },
+      [](const json& v, ColorData& c, const std::string& at) { ReadJson(v, c, at); });
+}
+
+void ReadJson(const json& j, CountryClass& out, const std::string& where) {
+  if (!j.is_object()) {
+    Bad(where, "not an object, default kept");
+    return;
+  }
+  ReadList(j, "countryName", out.countryName, where);
+  ReadList(j, "randmarkName", out.randmarkName, where);
+  Read(j, "myColor", out.myColor, where);
+  ReadSprite(j, "cardSprite", out.cardSprite, where);
+  ReadSprite(j, "bgSprite", out.bgSprite, where);
+  ReadSprite(j, "bgDeco", out.bgDeco, where);
+  Read(j, "plagPos", out.plagPos, where);
+  if (auto it = j.find("isoCode"); it != j.end() && !Get(*it, out.isoCode)) Bad(where + ".isoCode", "wrong type");
+}
+
+void ReadJson(const json& j, CountryData& out, const std::string& where) {
+  if (!j.is_object()) {
+    Bad(where, "not an object, default kept");
+    return;
+  }
+  if (const json* v = Field(j, "countryData", where)) {
+    if (!v->is_array()) {
+      Bad(where + ".countryData", "not a list, default kept");
+    } else {
+      std::vector<CountryClass> list;
+      for (size_t i = 0; i < v->size(); ++i) {
+        CountryClass c;
+        ReadJson((*v)[i], c, where + ".countryData[" + std::to_string(i) + "]");
+        list.push_back(std::move(c));
+      }
+      out.countryData = std::move(list);
+    }
+  }
+  if (const json* v = Field(j, "colorData", where)) ReadJson(*v, out.colorData, where + ".colorData");
+  ReadList(j, "noneOpenColor", out.noneOpenColor, where);
+  ReadList(j, "wowText", out.wowText, where);
+}
+
+void ReadJson(const json& j, CommonSetting& out, const std::string& where) {
+  if (!j.is_object()) {
+    Bad(where, "not an object, default kept");
+    return;
+  }
+  if (const json* v = Field(j, "defualtUserInfo", where)) {
+    if (v->is_object())
+      out.defualtUserInfoJson = *v;
+    else
+      Bad(where + ".defualtUserInfo", "not an object, default kept");
+  }
+  Read(j, "hintCost", out.hintCost, where);
+  if (const json* v = Field(j, "screenVectorList", where)) {
+    if (!v->is_array()) {
+      Bad(where + ".screenVectorList", "not a list, default kept");
+    } else {
+      std::vector<ScreenVector> list;
+      for (size_t i = 0; i < v->size(); ++i) {
+        std::string at = where + ".screenVectorList[" + std::to_string(i) + "]";
+        const json& e = (*v)[i];
+        ScreenVector sv;
+        if (!e.is_object()) {
+          Bad(at, "not an object, skipped");
+          continue;
+        }
+        Read(e, "screenSize", sv.screenSize, at);
+        Read(e, "scale", sv.scale, at);
+        list.push_back(sv);
+      }
+      out.screenVectorList = std::move(list);
+    }
+  }
+  Read(j, "gaugeReward", out.gaugeReward, where);
+  Read(j, "bonusReward", out.bonusReward, where);
+  Read(j, "stageClearReward", out.stageClearReward, where);
+  Read(j, "adReward", out.adReward, where);
+  ReadList(j, "localPushDayIntervals", out.localPushDayIntervals, where);
+  Read(j, "isAllDataRemove", out.isAllDataRemove, where);
+  Read(j, "isTestMode", out.isTestMode, where);
+  Read(j, "isAdDebug", out.isAdDebug, where);
+  Read(j, "isForTestFlight", out.isForTestFlight, where);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Writing.
+
+json ToJson(const eng::Color& c) { return json{{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}}; }
+
+json ToJson(const ColorGradient& g) {
+  json ck = json::array(), ak = json::array();
+  for (auto& k : g.colorKeys) ck.push_back(json{{"color", ToJson(k.color)}, {"time", k.time}});
+  for (auto& k : g.alphaKeys) ak.push_back(json{{"alpha", k.alpha}, {"time", k.time}});
+  return json{{"colorKeys", ck}, {"alphaKeys", ak}};
+}
+
+json ToJson(const Stage& v) {
+  return json{{"level", v.level}, {"map", v.map}, {"answers", StringListJson(v.answers)},
+              {"bonus", StringListJson(v.bonus)}};
+}
+
+json ToJson(const StageDic& v) {
+  json keys = json::array(), values = json::array();
+  for (auto& [k, levels] : v) {
+    keys.push_back(k);
+    json list = json::array();
+    for (auto& s : levels.list) list.push_back(ToJson(s));
+    values.push_back(json{{"list", list}});
+  }
+  return json{{"m_keys", keys}, {"m_values", values}};
+}
+
+json ToJson(const StageData& v) {
+  json all = json::array();
+  for (auto& d : v._allStageData) all.push_back(ToJson(d));
+  return json{{"_allStageData", all}};
+}
+
+json ToJson(const ColorData& v) {
+  return json{{"textColor", ToJson(v.textColor)},           {"btnColor", ColorsJson(v.btnColor)},
+              {"openBtnColor", ColorsJson(v.openBtnColor)}, {"lockBtnColor", ColorsJson(v.lockBtnColor)},
+              {"clearCellColor", ToJson(v.clearCellColor)}, {"bgColor", ToJson(v.bgColor)},
+              {"closeBtnColor", ToJson(v.closeBtnColor)},   {"nextBtnColor", ToJson(v.nextBtnColor)},
+              {"particleColor", ToJson(v.particleColor)},   {"mainColor", ToJson(v.mainColor)},
+              {"subColor", ToJson(v.subColor)},             {"outDropColor", ToJson(v.outDropColor)},
+              {"gradient", SpriteJson(v.gradient)}};
+}
+
+json ToJson(const CountryClass& v) {
+  return json{{"countryName", v.countryName},
+              {"randmarkName", v.randmarkName},
+              {"myColor", static_cast<int>(v.myColor)},
+              {"cardSprite", SpriteJson(v.cardSprite)},
+              {"bgSprite", SpriteJson(v.bgSprite)},
+              {"bgDeco", SpriteJson(v.bgDeco)},
+              {"plagPos", json::array({v.plagPos.x, v.plagPos.y})},
+              {"isoCode", v.isoCode}};
+}
+
+json ToJson(const CountryData& v) {
+  json countries = json::array();
+  for (auto& c : v.countryData) countries.push_back(ToJson(c));
+  json keys = json::array(), values = json::array();
+  for (auto& [k, c] : v.colorData) {
+    keys.push_back(static_cast<int>(k));
+    values.push_back(ToJson(c));
+  }
+  return json{{"countryData", countries},
+              {"colorData", json{{"m_keys", keys}, {"m_values", values}}},
+              {"noneOpenColor", ColorsJson(v.noneOpenColor)},
+              {"wowText", v.wowText}};
+}
+
+json ToJson(const CommonSetting& v) {
+  json screens = json::array();
+  for (auto& s : v.screenVectorList)
+    screens.push_back(json{{"screenSize", json::array({s.screenSize.x, s.screenSize.y})}, {"scale", s.scale}});
+  return json{{"defualtUserInfo", v.defualtUserInfoJson},
+              {"hintCost", v.hintCost},
+              {"screenVectorList", screens},
+              {"gaugeReward", v.gaugeReward},
+              {"bonusReward", v.bonusReward},
+              {"stageClearReward", v.stageClearReward},
+              {"adReward", v.adReward},
+              {"localPushDayIntervals", v.localPushDayIntervals},
+              {"isAllDataRemove", v.isAllDataRemove},
+              {"isTestMode", v.isTestMode},
+              {"isAdDebug", v.isAdDebug},
+              {"isForTestFlight", v.isForTestFlight}};
+}
