@@ -71,23 +71,23 @@ UserInfo::UserInfo() {
 namespace {
 
 template <class CS>
-const UserInfo* DefaultOf(CS* cs) {
+UserInfo* DefaultOf(CS* cs) {
   if (!cs) return nullptr;
   if constexpr (requires { cs->defualtUserInfo; }) {
     return &cs->defualtUserInfo;
   } else {
     // The registry still holds the default in its JSON form: read it once per asset.
     static const CommonSetting* seen = nullptr;
-    static UserInfo parsed;
-    if (seen != cs) {
+    static nlohmann::json seenJson;
+    static UserInfo parsed;  // adjusted in place like the typed member would be
+    if (seen != cs || seenJson != cs->defualtUserInfoJson) {
       parsed = UserInfo::FromJson(cs->defualtUserInfoJson);
       seen = cs;
+      seenJson = cs->defualtUserInfoJson;
     }
     return &parsed;
   }
 }
-
-const UserInfo* RegisteredDefault() { return DefaultOf(SdbManager::GetSdbOrNull<CommonSetting>()); }
 
 // Exactly three entries, each with its own inner list.
 template <class T>
@@ -103,6 +103,8 @@ NullableList<ListParent<T>> CopyThree(const NullableList<ListParent<T>>& src, co
 }
 
 }  // namespace
+
+UserInfo* UserInfo::RegisteredDefault() { return DefaultOf(SdbManager::GetSdbOrNull<CommonSetting>()); }
 
 UserInfo UserInfo::Copy(const UserInfo& userInfo) { return Copy(userInfo, RegisteredDefault()); }
 
@@ -486,16 +488,13 @@ UserInfo ReadRecord(const J& j, std::vector<std::string>* problems) {
     r.Problem(std::string("record: a ") + j.type_name() + " where an object belongs");
     return u;
   }
+  // A player record is always of kind UserInfo (its storage key): any other stored kind is ignored, so that a
+  // damaged member can never send later saves to another key.
   if (auto it = j.find("saveDataType"); it != j.end()) {
-    int t = 0;
-    if (it->is_string() && it->template get<std::string>() == "AdInfo")
-      u.saveDataType = SaveDataType::AdInfo;
-    else if (it->is_string() && it->template get<std::string>() == "UserInfo")
-      u.saveDataType = SaveDataType::UserInfo;
-    else if (Reader<J>::Get(*it, t) && (t == 0 || t == 1))
-      u.saveDataType = static_cast<SaveDataType>(t);
-    else
-      r.Problem("saveDataType: not a record kind, kept UserInfo");
+    int t = -1;
+    bool ok = (it->is_string() && it->template get_ref<const typename J::string_t&>() == "UserInfo") ||
+              (Reader<J>::Get(*it, t) && t == 0);
+    if (!ok) r.Problem("saveDataType: not UserInfo, kept UserInfo");
   }
   r.Field(j, "currentLan", u.currentLan);
   r.ListField(j, "gameCnt", u.gameCnt);

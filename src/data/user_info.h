@@ -185,6 +185,10 @@ public:
   // as for FromJson.
   static bool TryParse(const std::string& text, UserInfo& out, std::vector<std::string>* problems = nullptr);
 
+  // The default record of the content registry (CommonSetting.defualtUserInfo), or nullptr when no
+  // CommonSetting is registered. The local store adjusts it in place at start-up.
+  static UserInfo* RegisteredDefault();
+
   // The minimum date-time, 0001-01-01 00:00:00.
   static DateTime MinDateTime();
   // Date-time text in and out; Parse accepts exactly "yyyy-MM-dd HH:mm:ss" of a real calendar date.
