@@ -156,7 +156,7 @@ void CompleteList(NullableList<T>& list, const NullableList<T>& def, const char*
   const size_t n = UserInfo::kLanguageCount;
   if (list.HasValue() && list.size() >= n) return;
   eng::LogError(std::string("[DB] UserInfo.") + name + ": " +
-                (list.IsNull() ? std::string("missing") : std::to_string(list.size()) + " entries") +
+                (list.IsNull() ? std::string("missing") : "only " + std::to_string(list.size()) + " of 3 entries") +
                 ", completed from the default record");
   std::vector<T>& items = list.Items();
   for (size_t i = items.size(); i < n; ++i) items.push_back(i < def.size() ? def[i] : zero);
@@ -167,7 +167,7 @@ void CompleteLists(NullableList<ListParent<T>>& list, const char* name) {
   const size_t n = UserInfo::kLanguageCount;
   if (list.HasValue() && list.size() >= n) return;
   eng::LogError(std::string("[DB] UserInfo.") + name + ": " +
-                (list.IsNull() ? std::string("missing") : std::to_string(list.size()) + " entries") +
+                (list.IsNull() ? std::string("missing") : "only " + std::to_string(list.size()) + " of 3 entries") +
                 ", completed with empty lists");
   list.Items().resize(n);
 }
