@@ -469,7 +469,10 @@ public:
   }
 
 private:
-  static std::string Describe(const J& v) { return std::string("a ") + v.type_name(); }
+  static std::string Describe(const J& v) {
+    std::string t = v.type_name();
+    return (t == "object" || t == "array" ? "an " : "a ") + t;
+  }
   static std::string Expect(int) { return "an int"; }
   static std::string Expect(bool) { return "a bool"; }
   static std::string Expect(const DateTime&) { return "a \"yyyy-MM-dd HH:mm:ss\" date-time"; }
@@ -485,7 +488,7 @@ UserInfo ReadRecord(const J& j, std::vector<std::string>* problems) {
   UserInfo u;
   Reader<J> r(problems);
   if (!j.is_object()) {
-    r.Problem(std::string("record: a ") + j.type_name() + " where an object belongs");
+    r.Problem(std::string("record: ") + j.type_name() + " where an object belongs");
     return u;
   }
   // A player record is always of kind UserInfo (its storage key): any other stored kind is ignored, so that a
