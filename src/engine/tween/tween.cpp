@@ -61,7 +61,9 @@ public:
       if (!Active()) return;
     }
     double pos = std::max(0.0, elapsed - delay);
-    if (duration <= 0 || (!Infinite() && pos >= static_cast<double>(duration) * std::max(loops, 1))) {
+    // Frame times are floats; a tween within a hair of its end has ended.
+    constexpr double kSlack = 1e-6;
+    if (duration <= 0 || (!Infinite() && pos + kSlack >= static_cast<double>(duration) * std::max(loops, 1))) {
       Finish();
       return;
     }
