@@ -69,10 +69,15 @@ public:
     }
     auto k = static_cast<long long>(std::floor(pos / duration));
     double p = pos - static_cast<double>(k) * duration;
-    if (k != _loop) {
-      if (loopType == LoopType::Restart && k > _loop) LoopRestarted();
-      _loop = k;
+    if (k > _loop) {
+      // Finish the loop being left first, so what sits at its end (a
+      // sequence's last callback, a tween's OnComplete) is not skipped.
+      bool leftBackwards = loopType == LoopType::Yoyo && (_loop & 1);
+      ApplyAt(leftBackwards ? 0.0f : duration);
+      if (!Active()) return;
+      if (loopType == LoopType::Restart) LoopRestarted();
     }
+    _loop = k;
     if (loopType == LoopType::Yoyo && (k & 1)) p = duration - p;
     ApplyAt(static_cast<float>(p));
     _applied = true;
