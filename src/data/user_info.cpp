@@ -1,6 +1,7 @@
 #include "data/user_info.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -287,9 +288,149 @@ nlohmann::ordered_json UserInfo::ToJson() const {
   return j;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// JSON text
+//
+// Every member is serialised by the JSON library; only the member names (fixed identifiers) and separators are
+// joined here, in the compact form dump() writes, so the text equals ToJson().dump(). The long word and hint
+// lists are kept serialised between saves: a list equal to its snapshot reuses its text, a list that only grew
+// serialises its new elements alone.
+
+namespace {
+
+// Invalid UTF-8 in a word must not make a save throw: it is stored replaced.
+std::string Dump(const ojson& j) { return j.dump(-1, ' ', false, ojson::error_handler_t::replace); }
+
+template <class T>
+struct ListText {
+  std::vector<T> snapshot;
+  std::string text;  // "[...]" of snapshot
+  bool valid = false;
+
+  const std::string& Update(const std::vector<T>& cur) {
+    const size_t n = snapshot.size();
+    if (valid && cur.size() >= n && std::equal(snapshot.begin(), snapshot.end(), cur.begin())) {
+      if (cur.size() == n) return text;
+      text.pop_back();  // the closing ']'
+      for (size_t i = n; i < cur.size(); ++i) {
+        if (i > 0) text += ',';
+        text += Dump(Out(cur[i]));
+      }
+      text += ']';
+      snapshot.insert(snapshot.end(), cur.begin() + static_cast<std::ptrdiff_t>(n), cur.end());
+      return text;
+    }
+    text = Dump(OutVec(cur));
+    snapshot = cur;
+    valid = true;
+    return text;
+  }
+};
+
+}  // namespace
+
+struct UserInfoTextCache::Impl {
+  std::vector<ListText<eng::Vec2>> hintList;
+  std::vector<ListText<BonusData>> gettedBonusWords;
+  std::vector<ListText<std::string>> bonusDictionary;
+  std::vector<ListText<std::string>> dictionaries;
+  std::vector<ListText<bool>> clearStage;
+  size_t lastSize = 0;
+};
+
+UserInfoTextCache::UserInfoTextCache() = default;
+UserInfoTextCache::~UserInfoTextCache() = default;
+UserInfoTextCache::UserInfoTextCache(const UserInfoTextCache&) {}
+UserInfoTextCache& UserInfoTextCache::operator=(const UserInfoTextCache& o) {
+  if (this != &o) _impl.reset();  // the record's contents are replaced: the old pieces are of no use
+  return *this;
+}
+UserInfoTextCache::UserInfoTextCache(UserInfoTextCache&&) noexcept = default;
+UserInfoTextCache& UserInfoTextCache::operator=(UserInfoTextCache&&) noexcept = default;
+UserInfoTextCache::Impl& UserInfoTextCache::Get() const {
+  if (!_impl) _impl = std::make_unique<Impl>();
+  return *_impl;
+}
+
+namespace {
+
+class TextWriter {
+public:
+  explicit TextWriter(size_t reserve) { _out.reserve(reserve); _out += '{'; }
+  void Raw(const char* name, const std::string& valueText) {
+    if (_out.size() > 1) _out += ',';
+    _out += '"';
+    _out += name;
+    _out += "\":";
+    _out += valueText;
+  }
+  template <class V>
+  void Member(const char* name, const V& v) { Raw(name, Dump(Out(v))); }
+
+  // A list of ListParent, each inner list through its cached text.
+  template <class T>
+  void Parents(const char* name, const NullableList<ListParent<T>>& v, std::vector<ListText<T>>& cache) {
+    if (v.IsNull()) {
+      Raw(name, "null");
+      return;
+    }
+    if (cache.size() < v.size()) cache.resize(v.size());
+    std::string text = "[";
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i > 0) text += ',';
+      text += "{\"list\":";
+      text += cache[i].Update(v[i].list);
+      text += '}';
+    }
+    text += ']';
+    Raw(name, text);
+  }
+  std::string Finish() {
+    _out += '}';
+    return std::move(_out);
+  }
+
+private:
+  std::string _out;
+};
+
+}  // namespace
+
 std::string UserInfo::ToJsonText() const {
-  // Invalid UTF-8 in a word must not make the save throw: it is stored replaced.
-  return ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  UserInfoTextCache::Impl& c = _textCache.Get();
+  TextWriter w(c.lastSize + 256);
+  w.Raw("saveDataType", std::to_string(static_cast<int>(saveDataType)));
+  w.Member("currentLan", currentLan);
+  w.Member("gameCnt", gameCnt);
+  w.Member("coin", coin);
+  w.Member("hintItem", hintItem);
+  w.Member("gauges", gauges);
+  w.Member("maxSL", maxSL);
+  w.Member("isReview", isReview);
+  w.Member("isPlayedTutorial", isPlayedTutorial);
+  w.Member("isPlayedTutorial2", isPlayedTutorial2);
+  w.Member("isPlayedTutorial3", isPlayedTutorial3);
+  w.Member("isPlayedTutorial4", isPlayedTutorial4);
+  w.Member("isHintFirst", isHintFirst);
+  w.Member("isInterFirst", isInterFirst);
+  w.Member("isPlayServiceFailed", isPlayServiceFailed);
+  w.Member("isBgmOn", isBgmOn);
+  w.Member("isSfxOn", isSfxOn);
+  w.Parents("hintList", hintList, c.hintList);
+  w.Parents("gettedBonusWords", gettedBonusWords, c.gettedBonusWords);
+  w.Parents("bonusDictionary", bonusDictionary, c.bonusDictionary);
+  w.Parents("dictionaries", dictionaries, c.dictionaries);
+  w.Parents("clearStage", clearStage, c.clearStage);
+  w.Member("lastGetVipReward", lastGetVipReward);
+  w.Member("lastGetRewardTime", lastGetRewardTime);
+  w.Member("outDateTime", outDateTime);
+  w.Member("isFocusOuted", isFocusOuted);
+  w.Member("gameEndCount", gameEndCount);
+  w.Member("coinAdPopupTime", coinAdPopupTime);
+  w.Member("resetQelCoinTime", resetQelCoinTime);
+  std::string text = w.Finish();
+  c.lastSize = text.size();
+  return text;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

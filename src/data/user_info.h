@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -102,6 +103,25 @@ struct BonusData {
   bool operator==(const BonusData&) const = default;
 };
 
+// The serialised word and hint lists of the last JSON text of one record, so that a save serialises only the
+// lists that changed since (each checked against a snapshot, so the text is always exactly that of the record).
+// A copy of a record starts without one.
+class UserInfoTextCache {
+public:
+  UserInfoTextCache();
+  ~UserInfoTextCache();
+  UserInfoTextCache(const UserInfoTextCache&);
+  UserInfoTextCache& operator=(const UserInfoTextCache&);
+  UserInfoTextCache(UserInfoTextCache&&) noexcept;
+  UserInfoTextCache& operator=(UserInfoTextCache&&) noexcept;
+
+  struct Impl;
+  Impl& Get() const;
+
+private:
+  mutable std::unique_ptr<Impl> _impl;
+};
+
 // Base of stored records.
 class DataBase {
 public:
@@ -173,7 +193,7 @@ public:
   // logged.
   void DefaultCheck(const DataBase& defaultMe) override;
 
-  // JSON form.
+  // JSON form. ToJsonText() is ToJson().dump() (compact), made without building the whole tree each time.
   nlohmann::ordered_json ToJson() const;
   std::string ToJsonText() const;
   // Members missing from `j` keep the no-argument values; members of the wrong type are logged, keep those
@@ -194,6 +214,9 @@ public:
   // Date-time text in and out; Parse accepts exactly "yyyy-MM-dd HH:mm:ss" of a real calendar date.
   static std::string FormatDateTime(const DateTime& t);
   static bool ParseDateTime(const std::string& text, DateTime& out);
+
+private:
+  UserInfoTextCache _textCache;
 };
 
 struct SaveHelper {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "data/sdb_manager.h"
@@ -317,6 +318,38 @@ TEST_F(UserInfoTest, IndexingPastTheEndIsADefinedFailure) {
   EXPECT_THROW(u.coin[0], std::out_of_range);
   u.coin = {1, 2, 3};
   EXPECT_THROW(u.coin[3], std::out_of_range);
+}
+
+// The save text keeps the serialised word lists between saves; after any change it must still be exactly the
+// text of the record as it is now.
+TEST_F(UserInfoTest, SaveTextFollowsEveryKindOfChange) {
+  auto full = [](const UserInfo& u) { return u.ToJson().dump(-1, ' ', false, ojson::error_handler_t::replace); };
+  UserInfo u = SampleRecord();
+  using Step = std::function<void(UserInfo&)>;
+  std::vector<std::pair<const char*, Step>> steps = {
+      {"unchanged", [](UserInfo&) {}},
+      {"append", [](UserInfo& r) { r.gettedBonusWords[1].list.push_back({StageLevel(3, 1), "RATE"}); }},
+      {"append to empty", [](UserInfo& r) { r.gettedBonusWords[0].list.push_back({StageLevel(1, 0), "가"}); }},
+      {"change middle", [](UserInfo& r) { r.gettedBonusWords[1].list[0].bonusWord = "TARE"; }},
+      {"change place", [](UserInfo& r) { r.gettedBonusWords[1].list[0].stageLevel.levelIdx = 9; }},
+      {"remove last", [](UserInfo& r) { r.gettedBonusWords[1].list.pop_back(); }},
+      {"empty a list", [](UserInfo& r) { r.bonusDictionary[1].list.clear(); }},
+      {"set a stage cleared", [](UserInfo& r) { r.clearStage[1].list[2] = true; }},
+      {"new stage entered", [](UserInfo& r) { r.clearStage[1].list.push_back(false); }},
+      {"hint letter", [](UserInfo& r) { r.hintList[1].list.push_back({1, 4}); }},
+      {"hints reset", [](UserInfo& r) { r.hintList[1].list.clear(); }},
+      {"list absent", [](UserInfo& r) { r.dictionaries.SetNull(); }},
+      {"list back", [](UserInfo& r) { r.dictionaries = std::vector<ListParent<std::string>>(3); }},
+      {"fourth entry", [](UserInfo& r) { r.dictionaries.push_back(ListParent<std::string>{{"X"}}); }},
+      {"bad UTF-8", [](UserInfo& r) { r.dictionaries[0].list.push_back("\xc3"); }},
+      {"scalars", [](UserInfo& r) { r.coin[1] = 100000; r.currentLan = 2; r.lastGetRewardTime = DateTime{}; }},
+      {"replaced by a copy", [](UserInfo& r) { r = UserInfo::Copy(r, nullptr); }},
+      {"replaced by another", [](UserInfo& r) { r = UserInfo(); }},
+  };
+  for (auto& [name, step] : steps) {
+    step(u);
+    EXPECT_EQ(u.ToJsonText(), full(u)) << "after: " << name;
+  }
 }
 
 TEST_F(UserInfoTest, InvalidUtf8InAWordStillSaves) {
