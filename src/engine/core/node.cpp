@@ -219,7 +219,13 @@ void Node::UpdateTree(float dt) {
   if (!activeSelf_ || destroyed_) return;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
-    if (c->wantUpdate && c->enabled && c->awoken_) c->Update(dt);
+    if (!c->enabled || !c->awoken_) continue;
+    if (!c->started_) {
+      c->started_ = true;
+      c->Start();
+      if (destroyed_ || !activeSelf_) return;
+    }
+    if (c->wantUpdate) c->Update(dt);
   }
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateTree(dt);
 }

@@ -38,6 +38,8 @@ public:
   virtual void Awake() {}
   // Called when the node becomes active in the hierarchy / stops being so.
   virtual void OnEnable() {}
+  // Before the first update of an active component (once).
+  virtual void Start() {}
   virtual void OnDisable() {}
   // Every frame (scaled delta) while active, for components that asked with WantUpdate().
   virtual void Update(float dt) {}
@@ -64,6 +66,7 @@ private:
   friend class Node;
   std::vector<std::pair<std::string, std::function<void()>>> ops_;
   bool awoken_ = false;
+  bool started_ = false;
 };
 
 class Node : public Object {

@@ -130,6 +130,7 @@ public:
   float lineSpacing = 1;
   Color outlineColor{0, 0, 0, 0};
   float outlineWidth = 0;  // canvas units
+  bool followLanguage = false;  // its font is switched with the content language
 };
 
 // ---- buttons and pointer events -----------------------------------------------

@@ -1,0 +1,74 @@
+#include "engine/core/engine.h"
+
+#include "engine/core/device.h"
+#include "engine/core/log.h"
+
+namespace eng {
+namespace {
+Engine* g_engine = nullptr;
+Vec2 g_screen{1080, 1920};
+}  // namespace
+
+int Screen::targetFrameRate = -1;
+bool Screen::multiTouchEnabled = true;
+Vec2 Screen::SizePx() { return g_screen; }
+void Screen::SetSizePx(Vec2 s) {
+  g_screen = s;
+  for (Canvas* c : Canvas::AllSorted()) c->SetScreen(s);
+}
+
+Engine::Engine(std::unique_ptr<IRenderer> renderer, std::unique_ptr<IAudio> audio)
+    : renderer_(std::move(renderer)), audio_(std::move(audio)) {
+  g_engine = this;
+  World::SetCurrent(&world);
+  // Unity stops a component's routines when its object goes inactive.
+  World::componentDisabledHook = [this](Component* c) { routines.StopAll(OwnerRef(c)); };
+}
+
+Engine::~Engine() {
+  World::componentDisabledHook = nullptr;
+  tweens.KillAll();
+  if (g_engine == this) g_engine = nullptr;
+}
+
+Engine& Engine::Get() { return *g_engine; }
+bool Engine::Exists() { return g_engine != nullptr; }
+
+void Engine::Frame(float realDt) {
+  auto posted = std::move(posted_);
+  posted_.clear();
+  for (auto& fn : posted) fn();
+
+  int steps = clock.BeginFrame(realDt);
+  Device::AdvanceClock(clock.unscaledDeltaTime);
+  for (int i = 0; i < steps; ++i) {
+    input.BeginFixedStep();
+    world.FixedUpdate();
+    input.EndFixedStep();
+  }
+  world.Update(clock.deltaTime);
+  scheduler.Tick(clock.deltaTime);
+  routines.Tick(clock.deltaTime, clock.unscaledDeltaTime);
+  tweens.Tick(clock.deltaTime, clock.unscaledDeltaTime);
+  world.Flush();
+}
+
+void Engine::Draw(Color clear) {
+  renderer_->Begin(clear);
+  DrawUI(renderer_.get());
+  renderer_->End();
+}
+
+int RandomRange(int lo, int hi) {
+  if (hi <= lo) return lo;
+  std::uniform_int_distribution<int> d(lo, hi - 1);
+  return d(Engine::Get().rng);
+}
+
+float RandomRange(float lo, float hi) {
+  if (hi <= lo) return lo;
+  std::uniform_real_distribution<float> d(lo, std::nextafter(hi, hi + 1));
+  return d(Engine::Get().rng);
+}
+
+}  // namespace eng

@@ -1,0 +1,593 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/res/resources.h"
+
+namespace eng {
+
+// ---- assets ----------------------------------------------------------------
+
+namespace {
+std::function<std::shared_ptr<ImageData>(const std::string&)> g_imageLoader;
+std::map<std::string, std::shared_ptr<Font>>& FontCache() {
+  static std::map<std::string, std::shared_ptr<Font>> c;
+  return c;
+}
+std::map<std::string, std::shared_ptr<Sprite>>& SpriteCache() {
+  static std::map<std::string, std::shared_ptr<Sprite>> c;
+  return c;
+}
+const nlohmann::json& SpriteTable() {
+  static nlohmann::json table = [] {
+    auto j = Resources::LoadJson("Sprites/sprites");
+    return j ? *j : nlohmann::json::object();
+  }();
+  return table;
+}
+}  // namespace
+
+void SetImageLoader(std::function<std::shared_ptr<ImageData>(const std::string&)> loader) {
+  g_imageLoader = std::move(loader);
+}
+
+std::shared_ptr<Font> LoadFont(const std::string& resPath) {
+  auto& cache = FontCache();
+  if (auto it = cache.find(resPath); it != cache.end()) return it->second;
+  std::string name = resPath;
+  int face = 0;
+  if (auto hash = name.find('#'); hash != std::string::npos) {  // "path#face" picks a face of a collection
+    face = std::atoi(name.c_str() + hash + 1);
+    name = name.substr(0, hash);
+  }
+  auto file = Resources::FindFile(name, {".otf", ".ttf", ".ttc", ""});
+  std::shared_ptr<Font> f;
+  if (file) {
+    f = std::make_shared<Font>(Font{resPath, *file, face});
+  } else {
+    LogError("font not found: " + resPath);
+  }
+  cache[resPath] = f;
+  return f;
+}
+
+std::shared_ptr<Sprite> LoadSprite(const std::string& nameOrPath) {
+  if (nameOrPath.empty()) return nullptr;
+  auto& cache = SpriteCache();
+  if (auto it = cache.find(nameOrPath); it != cache.end()) return it->second;
+  std::string path = nameOrPath;
+  float border[4] = {0, 0, 0, 0};
+  const auto& table = SpriteTable();
+  if (table.is_object() && table.contains(nameOrPath) && table[nameOrPath].is_object()) {
+    const auto& e = table[nameOrPath];
+    path = e.value("file", nameOrPath);
+    if (auto dot = path.rfind('.'); dot != std::string::npos && path.find('/', dot) == std::string::npos)
+      path = path.substr(0, dot);
+    if (e.contains("border") && e["border"].is_array() && e["border"].size() == 4)
+      for (int i = 0; i < 4; ++i) border[i] = e["border"][i].get<float>();
+  }
+  std::shared_ptr<Sprite> s;
+  auto file = Resources::FindFile(path, {".png", ".jpg", ""});
+  if (file && g_imageLoader) {
+    if (auto img = g_imageLoader(*file)) {
+      s = std::make_shared<Sprite>();
+      s->image = img;
+      s->region = {0, 0, static_cast<float>(img->w), static_cast<float>(img->h)};
+      std::copy(border, border + 4, s->border);
+      s->name = nameOrPath;
+    }
+  } else if (!file) {
+    LogError("sprite not found: " + nameOrPath);
+  }
+  cache[nameOrPath] = s;
+  return s;
+}
+
+Color ParseColor(const nlohmann::json& j, Color def) {
+  if (j.is_string()) {  // "#RRGGBB" or "#RRGGBBAA"
+    std::string s = j.get<std::string>();
+    if (!s.empty() && s[0] == '#') s = s.substr(1);
+    if (s.size() != 6 && s.size() != 8) return def;
+    auto hex = [&](size_t i) { return static_cast<float>(std::stoul(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+    try {
+      return {hex(0), hex(2), hex(4), s.size() == 8 ? hex(6) : 1.0f};
+    } catch (...) {
+      return def;
+    }
+  }
+  if (j.is_object()) return {j.value("r", def.r), j.value("g", def.g), j.value("b", def.b), j.value("a", def.a)};
+  if (j.is_array() && j.size() >= 3)
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f};
+  return def;
+}
+
+// ---- canvas ----------------------------------------------------------------
+
+namespace {
+std::vector<Canvas*>& Canvases() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+}  // namespace
+
+float CanvasScaleFor(Vec2 screen, Vec2 ref, float match) {
+  float t = Clamp01(match);
+  float a = std::log2(screen.x / ref.x), b = std::log2(screen.y / ref.y);
+  return std::pow(2.0f, a + (b - a) * t);
+}
+
+void Canvas::Deserialize(const nlohmann::json& d) {
+  sortingOrder = d.value("sortingOrder", sortingOrder);
+  if (d.contains("referenceResolution")) {
+    auto& r = d["referenceResolution"];
+    referenceResolution = {r[0].get<float>(), r[1].get<float>()};
+  }
+  matchWidthOrHeight = d.value("matchWidthOrHeight", matchWidthOrHeight);
+}
+
+void Canvas::SetScreen(Vec2 px) {
+  screen_ = px;
+  Refresh();
+}
+
+void Canvas::Refresh() {
+  scale_ = CanvasScaleFor(screen_, referenceResolution, matchWidthOrHeight);
+  if (node) {
+    node->rect.anchorMin = node->rect.anchorMax = node->rect.pivot = {0.5f, 0.5f};
+    node->rect.anchoredPosition = {0, 0};
+    node->rect.sizeDelta = {screen_.x / scale_, screen_.y / scale_};
+  }
+}
+
+Vec2 Canvas::CanvasToScreen(Vec2 p) const {
+  Vec2 half{screen_.x * 0.5f, screen_.y * 0.5f};
+  return {half.x + p.x * scale_, half.y - p.y * scale_};
+}
+
+Vec2 Canvas::ScreenToCanvas(Vec2 px) const {
+  Vec2 half{screen_.x * 0.5f, screen_.y * 0.5f};
+  return {(px.x - half.x) / scale_, (half.y - px.y) / scale_};
+}
+
+std::vector<Canvas*> Canvas::AllSorted() {
+  auto& all = Canvases();
+  std::vector<Canvas*> out;
+  for (auto* c : all)
+    if (c->node && !c->node->IsDestroyed()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+Canvas::Canvas() { Canvases().push_back(this); }
+Canvas::~Canvas() { std::erase(Canvases(), this); }
+
+void CanvasGroup::Deserialize(const nlohmann::json& d) {
+  alpha = d.value("alpha", alpha);
+  interactable = d.value("interactable", interactable);
+  blocksRaycasts = d.value("blocksRaycasts", blocksRaycasts);
+  ignoreParentGroups = d.value("ignoreParentGroups", ignoreParentGroups);
+}
+
+// ---- graphics --------------------------------------------------------------
+
+void Graphic::Deserialize(const nlohmann::json& d) {
+  if (d.contains("color")) color = ParseColor(d["color"], color);
+  raycastTarget = d.value("raycastTarget", raycastTarget);
+}
+
+bool Graphic::HitTest(Vec2 local) const { return node->LocalRect().Contains(local); }
+
+namespace {
+Quad MakeQuad(const Affine& toScreen, Rect r, Color c) {
+  Quad q;
+  q.corner[0] = toScreen.Apply({r.x, r.y + r.h});
+  q.corner[1] = toScreen.Apply({r.x + r.w, r.y + r.h});
+  q.corner[2] = toScreen.Apply({r.x + r.w, r.y});
+  q.corner[3] = toScreen.Apply({r.x, r.y});
+  q.color = c;
+  return q;
+}
+HAlign ParseH(const std::string& s) { return s == "left" ? HAlign::Left : s == "right" ? HAlign::Right : HAlign::Center; }
+VAlign ParseV(const std::string& s) { return s == "top" ? VAlign::Top : s == "bottom" ? VAlign::Bottom : VAlign::Middle; }
+}  // namespace
+
+void Image::Deserialize(const nlohmann::json& d) {
+  Graphic::Deserialize(d);
+  if (d.contains("sprite") && d["sprite"].is_string()) sprite = LoadSprite(d["sprite"].get<std::string>());
+  std::string sh = d.value("shape", std::string("rect"));
+  shape = sh == "rounded" ? ShapeKind::RoundedRect : sh == "circle" ? ShapeKind::Circle : ShapeKind::Rect;
+  radius = d.value("radius", radius);
+  outline = d.value("outline", outline);
+  preserveAspect = d.value("preserveAspect", preserveAspect);
+  fillAmount = d.value("fillAmount", fillAmount);
+  alphaHitTestMinimumThreshold = d.value("alphaHitTestMinimumThreshold", alphaHitTestMinimumThreshold);
+}
+
+void Image::SetSprite(const std::string& name) { sprite = LoadSprite(name); }
+
+void Image::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
+  if (!ctx.renderer) return;
+  Color c = color;
+  c.a *= alpha;
+  if (c.a <= 0.001f) return;
+  Rect r = node->LocalRect();
+  if (fillAmount < 1) r.w *= std::max(0.0f, fillAmount);
+  if (r.w <= 0 || r.h <= 0) return;
+  float scale = ctx.canvas ? ctx.canvas->Scale() : 1;
+  if (sprite && sprite->image) {
+    if (preserveAspect && sprite->region.h > 0) {
+      float aspect = sprite->region.w / sprite->region.h;
+      float w = r.w, h = r.h;
+      if (w / h > aspect) w = h * aspect; else h = w / aspect;
+      r = {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+    }
+    SpriteDraw sd;
+    sd.quad = MakeQuad(toScreen, r, c);
+    sd.sprite = sprite.get();
+    sd.pixelsPerUnit = scale * toScreen.ScaleX() / std::max(scale, 1e-6f);
+    ctx.renderer->DrawSprite(sd);
+  } else {
+    ShapeDraw s;
+    s.quad = MakeQuad(toScreen, r, c);
+    s.kind = shape;
+    s.radiusPx = radius * toScreen.ScaleX();
+    s.outlinePx = outline * toScreen.ScaleX();
+    ctx.renderer->DrawShape(s);
+  }
+}
+
+bool Image::HitTest(Vec2 local) const {
+  Rect r = node->LocalRect();
+  if (!r.Contains(local)) return false;
+  if (alphaHitTestMinimumThreshold <= 0 || !sprite || !sprite->image || r.w <= 0 || r.h <= 0) return true;
+  const auto& img = *sprite->image;
+  int px = static_cast<int>(sprite->region.x + (local.x - r.x) / r.w * sprite->region.w);
+  int py = static_cast<int>(sprite->region.y + (1 - (local.y - r.y) / r.h) * sprite->region.h);
+  px = std::clamp(px, 0, img.w - 1);
+  py = std::clamp(py, 0, img.h - 1);
+  size_t idx = (static_cast<size_t>(py) * img.w + px) * 4 + 3;
+  if (idx >= img.rgba.size()) return true;
+  return img.rgba[idx] / 255.0f >= alphaHitTestMinimumThreshold;
+}
+
+void Text::Deserialize(const nlohmann::json& d) {
+  Graphic::Deserialize(d);
+  if (d.contains("text")) text = d["text"].get<std::string>();
+  if (d.contains("font") && d["font"].is_string()) font = LoadFont(d["font"].get<std::string>());
+  fontSize = d.value("fontSize", fontSize);
+  if (d.contains("align")) hAlign = ParseH(d["align"].get<std::string>());
+  if (d.contains("valign")) vAlign = ParseV(d["valign"].get<std::string>());
+  wrap = d.value("wrap", wrap);
+  bestFit = d.value("bestFit", bestFit);
+  minFontSize = d.value("minFontSize", minFontSize);
+  lineSpacing = d.value("lineSpacing", lineSpacing);
+  if (d.contains("outlineColor")) outlineColor = ParseColor(d["outlineColor"], outlineColor);
+  outlineWidth = d.value("outlineWidth", outlineWidth);
+  followLanguage = d.value("localizeFont", followLanguage);
+}
+
+void Text::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
+  if (text.empty()) return;
+  Color c = color;
+  c.a *= alpha;
+  if (c.a <= 0.001f) return;
+  if (ctx.texts) ctx.texts->push_back(text);
+  if (!ctx.renderer || !font) return;
+  TextDraw td;
+  td.box = MakeQuad(toScreen, node->LocalRect(), c);
+  td.text = text;
+  float pxPerUnit = toScreen.ScaleY();
+  td.style.fontPath = font->path;
+  td.style.faceIndex = font->face;
+  td.style.sizePx = fontSize * pxPerUnit;
+  td.style.color = c;
+  td.style.hAlign = hAlign;
+  td.style.vAlign = vAlign;
+  td.style.wrap = wrap;
+  td.style.lineSpacing = lineSpacing;
+  td.style.outlineColor = outlineColor;
+  td.style.outlineColor.a *= alpha;
+  td.style.outlinePx = outlineWidth * pxPerUnit;
+  if (bestFit && !wrap) {
+    float boxW = node->LocalRect().w * toScreen.ScaleX();
+    Vec2 m = ctx.renderer->MeasureText(text, td.style, 0);
+    if (m.x > boxW && m.x > 0) td.style.sizePx = std::max(minFontSize * pxPerUnit, td.style.sizePx * boxW / m.x);
+  }
+  ctx.renderer->DrawText(td);
+}
+
+// ---- buttons ---------------------------------------------------------------
+
+bool GroupsInteractable(const Node* n) {
+  for (const Node* p = n; p; p = p->Parent()) {
+    if (auto* g = p->GetComponent<CanvasGroup>()) {
+      if (!g->interactable) return false;
+      if (g->ignoreParentGroups) break;
+    }
+  }
+  return true;
+}
+
+void Button::Deserialize(const nlohmann::json& d) {
+  interactable = d.value("interactable", interactable);
+  onClickOp = d.value("onClick", std::string());
+}
+
+bool Button::IsInteractable() const { return interactable && enabled && GroupsInteractable(node); }
+
+void Button::OnPointerClick(PointerEvent&) {
+  if (!IsInteractable()) return;
+  auto handlers = onClick;  // a handler may change the list
+  for (auto& h : handlers) h();
+  if (!onClickOp.empty()) {
+    for (Node* n = node; n; n = n->Parent())
+      for (auto& c : n->Components())
+        if (c->CallOp(onClickOp)) return;
+    LogError("button " + node->name + ": no operation " + onClickOp);
+  }
+}
+
+// ---- tree walks ------------------------------------------------------------
+
+namespace {
+// Calls fn(node, toScreen, alpha, clip) for every visible node in draw order.
+struct WalkState {
+  Affine toScreen;
+  float alpha = 1;
+  bool blocks = true;
+  bool hasClip = false;
+  Rect clip;
+};
+
+Rect BoundsOf(const Affine& toScreen, Rect r) {
+  Vec2 p[4] = {toScreen.Apply({r.x, r.y}), toScreen.Apply({r.x + r.w, r.y}), toScreen.Apply({r.x, r.y + r.h}),
+               toScreen.Apply({r.x + r.w, r.y + r.h})};
+  float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+  for (auto& q : p) {
+    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(Rect a, Rect b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+Affine CanvasRootToScreen(const Canvas& c) {
+  // Root local space (y up, centre origin) to window pixels (y down).
+  float s = c.Scale();
+  Vec2 half{c.ScreenPx().x * 0.5f, c.ScreenPx().y * 0.5f};
+  return {s, 0, 0, -s, half.x, half.y};
+}
+
+template <class Fn>
+void Walk(Node* n, const Affine& parentToScreen, Vec2 parentSize, WalkState st, Fn&& fn) {
+  if (!n->ActiveSelf() || n->IsDestroyed()) return;
+  Affine toScreen = parentToScreen * n->LocalToParent();
+  if (auto* g = n->GetComponent<CanvasGroup>()) {
+    st.alpha = g->ignoreParentGroups ? g->alpha : st.alpha * g->alpha;
+    if (!g->blocksRaycasts) st.blocks = false;
+  }
+  if (!fn(n, toScreen, st)) return;
+  if (n->GetComponent<RectMask>()) {
+    Rect b = BoundsOf(toScreen, n->LocalRect());
+    st.clip = st.hasClip ? Intersect(st.clip, b) : b;
+    st.hasClip = true;
+  }
+  for (size_t i = 0; i < n->Children().size(); ++i) Walk(n->Child(static_cast<int>(i)), toScreen, {}, st, fn);
+}
+}  // namespace
+
+void DrawUI(IRenderer* r, std::vector<std::string>* texts) {
+  DrawContext ctx;
+  ctx.renderer = r;
+  ctx.texts = texts;
+  for (Canvas* c : Canvas::AllSorted()) {
+    if (!c->node->ActiveInHierarchy()) continue;
+    ctx.canvas = c;
+    Affine base = CanvasRootToScreen(*c);
+    Node* root = c->node;
+    // The root's own placement is the identity: start from its children.
+    WalkState st;
+    bool clipSet = false;
+    auto visit = [&](Node* n, const Affine& toScreen, const WalkState& s) {
+      if (s.alpha <= 0.001f) return false;
+      if (r) {
+        if (s.hasClip) {
+          r->SetClip(&s.clip);
+          clipSet = true;
+        } else if (clipSet) {
+          r->SetClip(nullptr);
+          clipSet = false;
+        }
+      }
+      for (auto& comp : n->Components())
+        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled) g->Draw(ctx, toScreen, s.alpha);
+      return true;
+    };
+    if (auto* g = root->GetComponent<CanvasGroup>()) st.alpha = g->alpha;
+    visit(root, base, st);
+    for (size_t i = 0; i < root->Children().size(); ++i) Walk(root->Child(static_cast<int>(i)), base, {}, st, visit);
+    if (r && clipSet) r->SetClip(nullptr);
+  }
+}
+
+Rect ScreenBounds(const Node* n) {
+  const Node* root = n;
+  while (root->Parent()) root = root->Parent();
+  auto* c = root->GetComponent<Canvas>();
+  Affine base = c ? CanvasRootToScreen(*c) : Affine{};
+  Affine chain;
+  std::vector<const Node*> path;
+  for (const Node* p = n; p && p != root; p = p->Parent()) path.push_back(p);
+  Affine m = base;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) m = m * (*it)->LocalToParent();
+  return BoundsOf(m, n->LocalRect());
+}
+
+bool IsVisible(const Node* n) {
+  if (!n->ActiveInHierarchy() || n->IsDestroyed()) return false;
+  float alpha = 1;
+  for (const Node* p = n; p; p = p->Parent())
+    if (auto* g = p->GetComponent<CanvasGroup>()) {
+      alpha *= g->alpha;
+      if (g->ignoreParentGroups) break;
+    }
+  return alpha > 0.001f;
+}
+
+// ---- pointer routing -------------------------------------------------------
+
+Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos) {
+  auto canvases = Canvas::AllSorted();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas* c = *it;
+    if (!c->node->ActiveInHierarchy()) continue;
+    Node* hit = nullptr;
+    Affine base = CanvasRootToScreen(*c);
+    WalkState st;
+    if (auto* g = c->node->GetComponent<CanvasGroup>()) st.blocks = g->blocksRaycasts;
+    // Last drawn wins: keep overwriting while walking in draw order.
+    auto visit = [&](Node* n, const Affine& toScreen, const WalkState& s) {
+      if (!s.blocks) return false;
+      if (s.hasClip && !s.clip.Contains(px)) return true;
+      for (auto& comp : n->Components()) {
+        auto* g = dynamic_cast<Graphic*>(comp.get());
+        if (!g || !g->enabled || !g->raycastTarget) continue;
+        Vec2 local = toScreen.Inverse().Apply(px);
+        if (g->HitTest(local)) {
+          hit = n;
+          break;
+        }
+      }
+      return true;
+    };
+    for (size_t i = 0; i < c->node->Children().size(); ++i)
+      Walk(c->node->Child(static_cast<int>(i)), base, {}, st, visit);
+    if (hit) {
+      if (canvasPos) *canvasPos = c->ScreenToCanvas(px);
+      return hit;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+template <class H>
+Component* FindHandler(Node* n) {
+  for (; n; n = n->Parent())
+    for (auto& c : n->Components())
+      if (c->enabled && dynamic_cast<H*>(c.get())) return c.get();
+  return nullptr;
+}
+template <class H>
+H* As(const OwnerRef& r) {
+  return r.Alive() ? dynamic_cast<H*>(const_cast<Component*>(static_cast<const Component*>(r.ptr))) : nullptr;
+}
+}  // namespace
+
+void PointerSystem::UpdateHover(Node* hit, PointerEvent& e) {
+  std::vector<Node*> chain;
+  for (Node* n = hit; n; n = n->Parent()) chain.push_back(n);
+  std::vector<OwnerRef> now;
+  for (Node* n : chain) now.emplace_back(n);
+  // Exit the nodes no longer under the pointer, then enter the new ones.
+  for (auto& old : hovered_) {
+    if (!old.Alive()) continue;
+    bool still = std::any_of(now.begin(), now.end(), [&](const OwnerRef& r) { return r.ptr == old.ptr; });
+    if (still) continue;
+    Node* n = const_cast<Node*>(static_cast<const Node*>(old.ptr));
+    for (auto& c : n->Components())
+      if (auto* h = dynamic_cast<IPointerExitHandler*>(c.get()); h && c->enabled) h->OnPointerExit(e);
+  }
+  for (auto it = now.rbegin(); it != now.rend(); ++it) {
+    bool was = std::any_of(hovered_.begin(), hovered_.end(), [&](const OwnerRef& r) { return r.ptr == it->ptr && r.Alive(); });
+    if (was) continue;
+    Node* n = const_cast<Node*>(static_cast<const Node*>(it->ptr));
+    if (!it->Alive()) continue;
+    for (auto& c : n->Components())
+      if (auto* h = dynamic_cast<IPointerEnterHandler*>(c.get()); h && c->enabled) h->OnPointerEnter(e);
+  }
+  hovered_ = std::move(now);
+}
+
+void PointerSystem::Down(Vec2 px) {
+  if (pressed_) Up(pos_);  // a lost release: end the old press first
+  pressed_ = true;
+  pos_ = pressPos_ = px;
+  dragging_ = false;
+  PointerEvent e;
+  e.screenPos = e.pressPos = px;
+  Node* hit = Raycast(px, &e.canvasPos);
+  UpdateHover(hit, e);
+  Component* down = FindHandler<IPointerDownHandler>(hit);
+  Component* click = FindHandler<IPointerClickHandler>(hit);
+  press_ = down ? OwnerRef(down) : OwnerRef(click);
+  clickTarget_ = OwnerRef(click);
+  drag_ = OwnerRef(FindHandler<IDragHandler>(hit));
+  if (auto* h = As<IPointerDownHandler>(press_)) h->OnPointerDown(e);
+}
+
+void PointerSystem::Move(Vec2 px) {
+  PointerEvent e;
+  e.screenPos = px;
+  e.pressPos = pressPos_;
+  e.delta = px - pos_;
+  pos_ = px;
+  Node* hit = Raycast(px, &e.canvasPos);
+  UpdateHover(hit, e);
+  if (!pressed_) return;
+  if (!dragging_ && drag_.Alive() && (px - pressPos_).Length() >= dragThresholdPx) {
+    dragging_ = true;
+    e.dragging = true;
+    // A drag that starts on another object than the press cancels the press.
+    if (press_.ptr != drag_.ptr) {
+      if (auto* h = As<IPointerUpHandler>(press_)) h->OnPointerUp(e);
+      press_ = OwnerRef();
+      clickTarget_ = OwnerRef();
+    }
+    if (auto* h = As<IDragHandler>(drag_)) h->OnBeginDrag(e);
+  }
+  if (dragging_) {
+    e.dragging = true;
+    if (auto* h = As<IDragHandler>(drag_)) h->OnDrag(e);
+  }
+}
+
+void PointerSystem::Up(Vec2 px) {
+  if (!pressed_) return;
+  if (px.x != pos_.x || px.y != pos_.y) Move(px);
+  pressed_ = false;
+  PointerEvent e;
+  e.screenPos = px;
+  e.pressPos = pressPos_;
+  Node* hit = Raycast(px, &e.canvasPos);
+  e.dragging = dragging_;
+  if (auto* h = As<IPointerUpHandler>(press_)) h->OnPointerUp(e);
+  Component* click = FindHandler<IPointerClickHandler>(hit);
+  if (clickTarget_.Alive() && click == clickTarget_.ptr) {
+    if (auto* h = As<IPointerClickHandler>(clickTarget_)) h->OnPointerClick(e);
+  }
+  if (dragging_)
+    if (auto* h = As<IDragHandler>(drag_)) h->OnEndDrag(e);
+  dragging_ = false;
+  press_ = clickTarget_ = drag_ = OwnerRef();
+  // A finger that lifts leaves whatever it was over.
+  UpdateHover(nullptr, e);
+}
+
+void PointerSystem::Reset() {
+  pressed_ = dragging_ = false;
+  press_ = clickTarget_ = drag_ = OwnerRef();
+  hovered_.clear();
+}
+
+}  // namespace eng
