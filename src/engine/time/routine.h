@@ -14,6 +14,11 @@
 // or becomes inactive the routine is destroyed at the next Tick without being
 // resumed (its locals' destructors run). A null owner means "no owner".
 // An exception escaping a routine is logged and ends that routine only.
+//
+// A coroutine lambda keeps its captures in the lambda object, not in the
+// routine: `runner.Start(this, [this]() -> Routine {...}())` reads a dead
+// closure after the first wait. Write routines as member functions, or pass
+// what they need as parameters (those are copied into the routine).
 #include <coroutine>
 #include <exception>
 #include <functional>
