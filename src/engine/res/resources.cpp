@@ -1,12 +1,12 @@
 #include "engine/res/resources.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/res/paths.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -19,26 +19,9 @@ bool SafeRelative(const std::string& p) {
   return true;
 }
 
-std::string FindAssets() {
-  if (const char* env = std::getenv("KES_ASSETS_DIR"); env && *env) return env;
-  // An installed or copied build: look for assets/ next to the program and above it.
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec)
-    for (fs::path d = exe.parent_path(); !d.empty() && d != d.root_path(); d = d.parent_path())
-      if (fs::is_directory(d / "assets" / "Resources", ec)) return (d / "assets").string();
-#ifdef KES_ASSETS_DIR
-  return KES_ASSETS_DIR;
-#else
-  return "assets";
-#endif
-}
 }  // namespace
 
-std::string Resources::Root() {
-  static const std::string root = FindAssets();
-  return root;
-}
+std::string Resources::Root() { return Paths::AssetsDir(); }
 
 std::optional<std::string> Resources::FindFile(const std::string& resPath, std::initializer_list<const char*> exts) {
   if (!SafeRelative(resPath)) {
@@ -88,8 +71,9 @@ std::vector<std::string> Resources::ListFolder(const std::string& resFolder, con
   fs::path dir = fs::path(Root()) / "Resources" / resFolder;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return out;
-  for (auto& e : fs::directory_iterator(dir, ec)) {
-    if (!e.is_regular_file() || e.path().extension() != ext) continue;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& e = *it;
+    if (!e.is_regular_file(ec) || e.path().extension() != ext) continue;
     std::string rel = resFolder;
     if (!rel.empty() && rel.back() != '/') rel += '/';
     out.push_back(rel + e.path().stem().string());
