@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "data/sdb_manager.h"
@@ -205,8 +206,11 @@ TEST_F(GameDataManagerTest, PartlyDamagedRecordKeepsItsReadablePartsAndACopyOfTh
 }
 
 TEST_F(GameDataManagerTest, FailedSaveIsReportedAsFailure) {
-  // A store that could not open its file keeps values in memory only: nothing reaches the disk.
-  eng::Preferences broken("/nonexistent-kes-dir/sub/prefs.db");
+  // A store that could not open its file (its folder is a plain file) keeps values in memory only: nothing
+  // reaches the disk.
+  const fs::path notAFolder = fs::path(dir) / "not-a-folder";
+  { std::ofstream(notAFolder) << "x"; }
+  eng::Preferences broken((notAFolder / "prefs.db").string());
   ASSERT_FALSE(broken.Ok());
   eng::Preferences::SetCurrent(&broken);
   SdbManager::Register(MakeCommonSetting(DesignersDefault()));
