@@ -31,6 +31,7 @@ public:
     long connectTimeoutSec = 10;
     long timeoutSec = 60;                   // whole transfer
     long long maxBytes = 64LL * 1024 * 1024;  // larger answers fail
+    bool allowFileUrls = false;             // file:// addresses (local tests); never via a redirect
   };
 
   WebClient();
