@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Makes the country and theme pictures, the world map, Sdb/CountryData.json, Sdb/CommonSetting.json and
+# Localization/wow.json from the npm picture packages, and copies their licences.
+#
+#   tools/art/make_countries.sh [WORK_DIR]
+#
+# WORK_DIR (default: scratch/art in the repository) receives the npm tarballs and intermediate renders.
+# Needs Debian's librsvg2-bin, python3-pil, python3-numpy and npm; pngquant (optional) shrinks the PNGs.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+work="${1:-$repo/scratch/art}"
+res="$repo/assets/Resources"
+py=/usr/bin/python3   # Debian's interpreter: it is the one that sees python3-pil and python3-numpy
+
+# Pinned so that the pictures and LICENSES-ART.md stay in step.
+FLAGS=flag-icons@7.6.0
+WORLD=@svg-maps/world@2.0.0
+TWEMOJI=@twemoji/svg@15.0.0
+
+for tool in rsvg-convert npm; do
+  command -v "$tool" >/dev/null || { echo "make_countries: $tool is missing (apt-get install librsvg2-bin npm)" >&2; exit 1; }
+done
+"$py" -c 'import PIL, numpy' 2>/dev/null || { echo "make_countries: apt-get install python3-pil python3-numpy" >&2; exit 1; }
+command -v pngquant >/dev/null || echo "make_countries: pngquant not found, PNGs stay unquantised" >&2
+
+mkdir -p "$work/npm"
+unpack() {  # unpack NAME@VERSION -> prints the package folder
+  local spec="$1" dir="$work/npm/${1//[@\/]/_}"
+  if [ ! -d "$dir/package" ]; then
+    mkdir -p "$dir"
+    (cd "$dir" && npm pack --silent "$spec" >/dev/null && tar xzf ./*.tgz)
+  fi
+  echo "$dir/package"
+}
+flags="$(unpack "$FLAGS")"
+world="$(unpack "$WORLD")"
+twemoji="$(unpack "$TWEMOJI")"
+
+"$py" "$here/make_countries.py" --twemoji "$twemoji" --flags "$flags/flags" --world "$world/world.svg" \
+  --out "$res" --work "$work/render"
+"$py" "$here/make_common_setting.py" --out "$res"
+
+lic="$repo/assets/licenses"
+mkdir -p "$lic"
+cp "$flags/LICENSE" "$lic/flag-icons-MIT.txt"
+cp "$world/LICENSE.md" "$lic/svg-maps-world-CC-BY-4.0.md"
+cp "$world/LICENSE.md" "$lic/twemoji-graphics-CC-BY-4.0.md"   # the same licence text (CC BY 4.0)
+cp "$twemoji/license" "$lic/twemoji-svg-package-MIT.txt"
+echo "make_countries: done"
