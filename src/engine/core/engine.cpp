@@ -48,8 +48,9 @@ void Engine::Frame(float realDt) {
   }
   world.Update(clock.deltaTime);
   scheduler.Tick(clock.deltaTime);
-  routines.Tick(clock.deltaTime, clock.unscaledDeltaTime);
+  // Tweens first, so a routine waiting on one goes on in the frame it completes.
   tweens.Tick(clock.deltaTime, clock.unscaledDeltaTime);
+  routines.Tick(clock.deltaTime, clock.unscaledDeltaTime);
   world.Flush();
 }
 

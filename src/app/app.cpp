@@ -1,1 +1,0 @@
-// The application frame: start-up, lifecycle, scenes, sound, screen helpers.

@@ -1,0 +1,34 @@
+#include "app/back_key_manager.h"
+
+#include "app/scene_manager.h"
+#include "crosspromo/new_cross_promotion_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "popups/popup_manager.h"
+
+void BackKeyManager::InitBackKeyManager() {
+  popupMgr = PopupManager::Instance();
+  sceneMgr = SceneManager::Instance();
+  _isEnable = true;
+  wantFixedUpdate = true;
+}
+
+void BackKeyManager::FixedUpdate() {
+  if (!eng::Input().BackDownThisStep()) return;
+  eng::Log(std::string("ENABLE: ") + (_isEnable ? "True" : "False"));
+  if (!_isEnable) return;
+  auto* promo = NewCrossPromotionManager::Instance();
+  if (promo && promo->HasActiveVideoView()) {
+    promo->CloseVideoView();
+    return;
+  }
+  if (promo && promo->HasActiveFullScreenView()) {
+    promo->DestroyFullScreenView();
+    return;
+  }
+  if (!popupMgr || popupMgr->IsStackEmpty()) {
+    if (SceneBase* s = sceneMgr ? sceneMgr->CurrentSceneObj() : nullptr) s->OnPressedBackKey();
+  } else {
+    popupMgr->OnPressedBackKey();
+  }
+}

@@ -1,0 +1,27 @@
+// Every component type the layouts may name.
+#include "app/localize_font.h"
+#include "app/main_scene.h"
+#include "app/scene_manager.h"
+#include "app/ui_util.h"
+#include "economy/coin_manager.h"
+#include "engine/ui/layout.h"
+#include "game/in_game_manager.h"
+#include "menus/screens.h"
+
+void RegisterAppComponents() {
+  using eng::ComponentRegistry;
+  ComponentRegistry::Register<Splash>("Splash");
+  ComponentRegistry::Register<Main>("Main");
+  ComponentRegistry::Register<SceneManager>("SceneManager");
+  ComponentRegistry::Register<LocalizeFont>("LocalizeFont");
+  ComponentRegistry::Register<Title>("Title");
+  ComponentRegistry::Register<StageMenu>("StageMenu");
+  ComponentRegistry::Register<LevelMenu>("LevelMenu");
+  ComponentRegistry::Register<InGameManager>("InGameManager");
+  ComponentRegistry::Register<WorldMap>("WorldMap");
+  ComponentRegistry::Register<CoinManager>("CoinManager");
+  ComponentRegistry::Register<SafeAreaSetter>("SafeAreaSetter");
+  ComponentRegistry::Register<MatchIPX>("MatchIPX");
+  ComponentRegistry::Register<ButtonEffectBase>("ButtonEffectBase");
+  ComponentRegistry::Register<AlphaButton>("AlphaButton");
+}

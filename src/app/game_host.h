@@ -1,0 +1,72 @@
+#pragma once
+// Brings the game up on the chosen back-ends and runs it: in a window, or
+// headless from a line script (the interface tests and people use without a display).
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+class IRenderer;
+class IWindow;
+class Preferences;
+class Engine;
+}  // namespace eng
+
+struct GameOptions {
+  bool headless = false;
+  std::string dataDir;           // empty: the user's data folder
+  int width = 0, height = 0;     // 0: 540 x 960 window, 1080 x 1920 headless
+  std::string systemLanguage;    // empty: from the system
+  std::optional<unsigned> seed;
+  std::string scriptFile;        // empty: standard input (headless) or none (window)
+  std::optional<std::pair<int, int>> startLevel;  // --level STAGE LEVEL
+
+  // Parses the command line; false with `error` set on a bad argument.
+  static bool Parse(const std::vector<std::string>& args, GameOptions& out, std::string& error);
+};
+
+class GameHost {
+public:
+  explicit GameHost(GameOptions options);
+  ~GameHost();
+
+  // Sets up stores, back-ends and the engine, and loads the splash scene. False when it cannot start.
+  bool Boot();
+  int RunWindow();
+  // Runs commands until `quit`, the end of input, or the game quitting. Returns the exit code.
+  int RunScript(std::istream& in, std::ostream& out);
+  // One command line; false when the run should end.
+  bool RunCommand(const std::string& line, std::ostream& out);
+
+  // Frames of 1/60 s for that much game time.
+  void Advance(double seconds);
+  // The state as one JSON line.
+  std::string Dump();
+  bool Screenshot(const std::string& path);
+
+  // Canvas coordinates of the reference (origin top-left) to screen pixels.
+  eng::Vec2 CanvasToPx(eng::Vec2 p) const;
+  int errors = 0;
+
+  // Extra commands added by other screens ("trace", ...): return true when handled.
+  using CommandHandler = std::function<bool(const std::string& cmd, const std::vector<std::string>& args,
+                                            std::ostream& out, GameHost& host)>;
+  static void AddCommand(CommandHandler h);
+  // Extra members of the dump line.
+  using DumpHandler = std::function<void(void* orderedJson)>;
+  static void AddDumpMember(DumpHandler h);
+
+private:
+  void Frame(float dt);
+  GameOptions _opt;
+  std::unique_ptr<eng::Preferences> _prefs;
+  std::unique_ptr<eng::Engine> _engine;
+  std::unique_ptr<eng::IWindow> _window;
+  std::unique_ptr<eng::IRenderer> _shotRenderer;
+  eng::Vec2 _screen{1080, 1920};
+};

@@ -1,0 +1,127 @@
+#include "app/main_scene.h"
+
+#include "app/application.h"
+#include "app/back_key_manager.h"
+#include "app/scene_manager.h"
+#include "app/sound_manager.h"
+#include "app/ui_util.h"
+#include "crosspromo/new_cross_promotion_manager.h"
+#include "data/game_data_manager.h"
+#include "data/protect_problem.h"
+#include "data/sdb_manager.h"
+#include "economy/coin_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/ui/layout.h"
+#include "popups/popup_manager.h"
+#include "services/ad_manager.h"
+#include "services/cloud_service_manager.h"
+#include "services/game_service_manager.h"
+#include "services/notification_manager.h"
+
+void LoadScene(const std::string& name) {
+  // Structure changes wait for the start of the next frame.
+  eng::Engine::Get().Post([name] {
+    auto& w = eng::Engine::Get().world;
+    w.UnloadScene();
+    eng::Engine::Get().pointer.Reset();
+    auto root = eng::LoadLayout("UI/" + name);
+    eng::Node* r = w.AddRoot(std::move(root));
+    if (auto* c = r->GetComponent<eng::Canvas>()) c->SetScreen(eng::Screen::SizePx());
+    for (auto* c : w.FindObjectsOfType<eng::Canvas>(true)) c->SetScreen(eng::Screen::SizePx());
+    eng::Log("[QZ] scene loaded: " + name);
+  });
+}
+
+// ---- Splash ---------------------------------------------------------------------
+
+void Splash::Awake() {
+  if (eng::Node* n = node->world()->Roots().empty() ? nullptr : node) {
+    eng::Node* root = n;
+    while (root->Parent()) root = root->Parent();
+    if (eng::Node* t = root->FindDeep("language")) language = t->GetComponent<eng::Text>();
+  }
+}
+
+void Splash::Start() {
+  GameDataManager::Instance().PreInit();
+  SoundManager::Instance()->InitSoundManager(false);
+  if (language) {
+    switch (GameDataManager::userInfoCache.currentLan) {
+      case 0: language->text = "한국어"; break;
+      case 1: language->text = "영어"; break;
+      case 2: language->text = "일본어"; break;
+      default: break;
+    }
+  }
+  eng::Invoke(this, "ChangeScene", 2, [this] { ChangeScene(); });
+}
+
+void Splash::ChangeScene() { LoadScene("MainGame"); }
+
+// ---- Main -----------------------------------------------------------------------
+
+void Main::Awake() {
+  eng::Node* root = node;
+  while (root->Parent()) root = root->Parent();
+  if (eng::Node* c = root->FindDeep("coinManager")) coinManager = c->GetComponent<CoinManager>();
+}
+
+void Main::Start() {
+  commonSetting = SdbManager::GetSdbOrNull<CommonSetting>();
+  // 1
+  Application::RequestPermission("android.permission.WRITE_EXTERNAL_STORAGE");
+  // 2
+  Application::cameraOrthographicSize = DeviceUtil::GetOrthgraphicSize({1080, 1920});
+  // 3, 4
+  eng::Screen::targetFrameRate = 60;
+  eng::Screen::multiTouchEnabled = false;
+  // 5
+  GameDataManager::Instance().PreInit();
+  // 6
+  ProtectedPromplems::Instance().PreInit();
+  ProtectedPromplems::Instance().SetLanguage(GameDataManager::userInfoCache.currentLan);
+  // 7: unlock everything in test builds; saved with the next save.
+  if (commonSetting && commonSetting->isTestMode) {
+    auto& user = GameDataManager::userInfoCache;
+    auto& stages = ProtectedPromplems::Instance().allStageData;
+    for (int lan = 0; lan < 3; ++lan) {
+      int count = lan < static_cast<int>(stages.size()) ? static_cast<int>(stages[static_cast<size_t>(lan)].Count()) : 0;
+      if (user.maxSL.size() > static_cast<size_t>(lan)) user.maxSL[static_cast<size_t>(lan)] = StageLevel(count + 1, 0);
+      if (user.clearStage.size() > static_cast<size_t>(lan)) {
+        auto& list = user.clearStage[static_cast<size_t>(lan)].list;
+        list.clear();
+        for (int i = 0; i < count; ++i) list.push_back(true);
+      }
+    }
+  }
+  // 8
+  SoundManager::Instance()->InitSoundManager(true);
+  // 9 .. 13
+  GameServiceManager::Instance()->InitGameServiceManager();
+  CloudServiceManager::Instance().InitCloudServiceManager();
+  BackKeyManager::Instance()->InitBackKeyManager();
+  AdManager::Instance()->InitAdManager();
+  NotificationManager::Instance()->InitNotificationManager();
+  // 14
+  if (coinManager) coinManager->PreInit();
+  // 15, 16
+  SceneManager::Instance()->InitSceneManager();
+  PopupManager::Instance()->PreInit();
+  // 17
+  eng::Log("[DB] MAIN START DONE");
+  startUpDone = true;
+  // 18: the promotion catalogue downloads in the background.
+  auto* promo = NewCrossPromotionManager::Instance();
+  eng::StartRoutine(promo, promo->InitNewCrossPromotionManager(false, false, false));
+}
+
+void Main::ShowRanking() { GameServiceManager::Instance()->ShowLeaderboard(); }
+
+void Main::OnGameShown(bool isGameShown) { eng::Time().timeScale = isGameShown ? 1.0f : 0.0f; }
+
+void Main::Reset() {
+  if (!commonSetting) return;
+  commonSetting->isAllDataRemove = !commonSetting->isAllDataRemove;
+  if (commonSetting->isAllDataRemove) Application::Quit();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The two start-up entry points: the splash scene and the main scene "MainGame".
+#include "app/singleton.h"
+#include "data/content_tables.h"
+#include "engine/ui/ui.h"
+
+class CoinManager;
+
+class Splash : public eng::Component {
+public:
+  const char* TypeName() const override { return "Splash"; }
+  void Awake() override;
+  void Start() override;
+  void ChangeScene();
+  eng::Text* language = nullptr;
+};
+
+class Main : public Singleton<Main> {
+public:
+  const char* TypeName() const override { return "Main"; }
+  void Awake() override;
+  void Start() override;
+  void ShowRanking();
+  void OnGameShown(bool isGameShown);
+  void Reset();
+
+  CommonSetting* commonSetting = nullptr;
+  CoinManager* coinManager = nullptr;
+  bool startUpDone = false;
+};
+
+// Loads a scene by name: every non-surviving root goes and the scene's layout is built.
+void LoadScene(const std::string& name);

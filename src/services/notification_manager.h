@@ -1,0 +1,10 @@
+#pragma once
+// Notification permission, push registration and return reminders.
+#include "app/singleton.h"
+
+class NotificationManager : public Singleton<NotificationManager> {
+public:
+  const char* TypeName() const override { return "NotificationManager"; }
+  void InitNotificationManager();
+  bool isInit = false;
+};

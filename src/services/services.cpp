@@ -1,0 +1,31 @@
+#include "engine/core/log.h"
+#include "services/ad_manager.h"
+#include "services/cloud_service_manager.h"
+#include "services/game_service_manager.h"
+#include "services/notification_manager.h"
+
+// These start as the least that lets start-up run; the platform stand-ins come with their features.
+void GameServiceManager::InitGameServiceManager() {
+  isInit = true;
+  eng::Log("[QZ] game service: offline");
+}
+void GameServiceManager::ShowLeaderboard() { eng::Log("[QZ] leaderboard is not available offline"); }
+
+void AdManager::InitAdManager() {
+  isInit = true;
+  eng::Log("[QZ] reward videos: none available");
+}
+
+void NotificationManager::InitNotificationManager() {
+  isInit = true;
+  eng::Log("[QZ] notifications: not registered");
+}
+
+CloudServiceManager& CloudServiceManager::Instance() {
+  static CloudServiceManager m;
+  return m;
+}
+void CloudServiceManager::InitCloudServiceManager() {
+  isInit = true;
+  eng::Log("[QZ] cloud store: offline");
+}
