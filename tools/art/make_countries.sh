@@ -13,6 +13,7 @@ repo="$(cd "$here/../.." && pwd)"
 work="${1:-$repo/scratch/art}"
 res="$repo/assets/Resources"
 py=/usr/bin/python3   # Debian's interpreter: it is the one that sees python3-pil and python3-numpy
+export PYTHONDONTWRITEBYTECODE=1
 
 # Pinned so that the pictures and LICENSES-ART.md stay in step.
 FLAGS=flag-icons@7.6.0
@@ -48,4 +49,5 @@ cp "$flags/LICENSE" "$lic/flag-icons-MIT.txt"
 cp "$world/LICENSE.md" "$lic/svg-maps-world-CC-BY-4.0.md"
 cp "$world/LICENSE.md" "$lic/twemoji-graphics-CC-BY-4.0.md"   # the same licence text (CC BY 4.0)
 cp "$twemoji/license" "$lic/twemoji-svg-package-MIT.txt"
+"$py" "$here/check_assets.py" "$res"
 echo "make_countries: done"
