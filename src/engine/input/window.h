@@ -1,0 +1,28 @@
+#pragma once
+// A window on the screen with its renderer, and the raw input it receives.
+// Mouse and touch arrive as one pointer; the back-end hides which it was.
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+struct InputEvent {
+  enum Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resized } type = PointerMove;
+  Vec2 pos;  // window pixels, y down (pointer events); the new size in pixels (Resized)
+};
+
+class IWindow {
+public:
+  virtual ~IWindow() = default;
+  // Appends the events since the last call. False once the user has asked to close the window.
+  virtual bool PollEvents(std::vector<InputEvent>& out) = 0;
+  // Drawable size in pixels (on high-DPI screens larger than the window's size in points).
+  virtual Vec2 SizePx() const = 0;
+  virtual IRenderer& Renderer() = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+};
+
+}  // namespace eng
