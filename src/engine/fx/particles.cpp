@@ -404,7 +404,8 @@ void ParticleSystem::Simulate(float dt) {
       if (rateOverTime > 0) {
         float c0 = _emitCarry;
         _emitCarry += rateOverTime * chunk;
-        int n = static_cast<int>(std::floor(_emitCarry));
+        // A little slack so that steps which add up to a whole particle give it despite rounding.
+        int n = static_cast<int>(std::floor(_emitCarry + 1e-4f));
         _emitCarry -= static_cast<float>(n);
         for (int j = 1; j <= n; ++j) {
           float born = t0 + (static_cast<float>(j) - c0) / rateOverTime;
