@@ -113,7 +113,10 @@ TEST(Preferences, DamagedStoreKeepsTheRowsThatCanBeRead) {
   TempDir dir;
   std::string file = dir.File("prefs.db");
   const int rows = 300;
-  auto valueOf = [](int i) { return std::string(900, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+  auto valueOf = [](int i) {
+    std::string v(900, static_cast<char>('a' + i % 26));
+    return v.append(std::to_string(i));
+  };
   auto keyOf = [](int i) { return std::to_string(1000 + i).insert(0, "k"); };
   {
     eng::Preferences p(file);
