@@ -117,7 +117,7 @@ TEST(Preferences, DamagedStoreKeepsTheRowsThatCanBeRead) {
     std::string v(900, static_cast<char>('a' + i % 26));
     return v.append(std::to_string(i));
   };
-  auto keyOf = [](int i) { return std::to_string(1000 + i).insert(0, "k"); };
+  auto keyOf = [](int i) { return std::string(1, 'k').append(std::to_string(1000 + i)); };
   {
     eng::Preferences p(file);
     for (int i = 0; i < rows; ++i) ASSERT_TRUE(p.SetString(keyOf(i), valueOf(i)));
