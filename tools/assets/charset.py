@@ -2,6 +2,7 @@
 """Prints the characters one font subset must hold, as a UTF-8 line.
 
 Usage: charset.py KIND RESOURCES_DIR [EXTRA_FILE]
+       charset.py check FONT RESOURCES_DIR [EXTRA_FILE]   (warns of text characters the font lacks)
 KIND is "cjk" (Korean and Japanese fonts: everything below) or "latin" (English
 font: Latin, punctuation and symbols, plus whatever the texts use, so a language
 name or a country name never shows as empty boxes).
@@ -47,7 +48,7 @@ def hangul():
     return ks_x_1001_hangul() | span(0x3131, 0x318E)       # syllables + compatibility jamo
 
 
-def text_chars(resources, extra):
+def text_chars(resources, extra, quiet=False):
     chars = set()
     files = sorted(p for p in resources.rglob("*") if p.suffix in (".json", ".txt") and p.is_file())
     for p in files:
@@ -59,11 +60,27 @@ def text_chars(resources, extra):
             print(f"charset: skipping {p} (not UTF-8)", file=sys.stderr)
     if extra and extra.is_file():
         chars |= set(extra.read_text(encoding="utf-8"))
-    print(f"charset: {len(files)} text files read", file=sys.stderr)
+    if not quiet:
+        print(f"charset: {len(files)} text files read", file=sys.stderr)
     return chars
 
 
+def check(font_path, resources, extra):
+    from fontTools.ttLib import TTFont
+    cmap = TTFont(font_path, lazy=True).getBestCmap()
+    wanted = sorted(text_chars(resources, extra, quiet=True))
+    # Format controls and spaces of no width need no glyph of their own.
+    missing = [c for c in wanted
+               if ord(c) >= 0x20 and ord(c) not in cmap and not 0x200B <= ord(c) <= 0x206F and ord(c) != 0xAD]
+    if missing:
+        print(f"charset: WARNING {font_path}: no glyph for {len(missing)} characters: "
+              + " ".join(f"U+{ord(c):04X}" for c in missing[:40] if ord(c) >= 0x20), file=sys.stderr)
+
+
 def main():
+    if sys.argv[1] == "check":
+        check(sys.argv[2], pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4]) if len(sys.argv) > 4 else None)
+        return
     kind, resources = sys.argv[1], pathlib.Path(sys.argv[2])
     extra = pathlib.Path(sys.argv[3]) if len(sys.argv) > 3 else None
     chars = latin_and_symbols() | text_chars(resources, extra)

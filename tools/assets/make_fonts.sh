@@ -36,6 +36,7 @@ subset() {
       --name-IDs='*' --name-languages='*' \
       --output-file="$dst"
     echo "   $(stat -c %s "$dst") bytes"
+    "$py" "$here/charset.py" check "$dst" "$res" "$here/extra_chars.txt"
   done
 }
 
