@@ -484,7 +484,7 @@ public:
   static bool Get(const J& v, float& out) {
     if (!v.is_number()) return false;
     double d = v.template get<double>();
-    if (!std::isfinite(d)) return false;
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
     out = static_cast<float>(d);
     return true;
   }
