@@ -42,6 +42,12 @@ std::string_view Trim(const std::string& s) {
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool ValidUtf8(const unsigned char* p, size_t n) {
   size_t i = 0;
+  while (i + 8 <= n) {  // ASCII runs eight bytes at a time
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
   while (i < n) {
     unsigned char c = p[i];
     if (c < 0x80) {
@@ -123,55 +129,51 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
     out[i]->clear();
   };
 
-  // 1. Base64 of every string into one buffer; offsets[i]..offsets[i]+sizes[i], sizes 0 for bad strings.
-  std::vector<size_t> offsets(n), sizes(n);
+  // 1. Sizes first, so every well-shaped ciphertext gets its slot in one packed buffer.
+  std::vector<size_t> start(n), sizes(n);
   std::vector<std::string_view> trimmed(n);
-  size_t total = 0;
+  std::vector<char> bad(n, 0);
+  size_t packed = 0;
   for (size_t i = 0; i < n; ++i) {
     trimmed[i] = Trim(*in[i]);
     long sz = DecodedSize(trimmed[i]);
-    offsets[i] = total;
-    // EVP_DecodeBlock writes whole groups of three, so reserve the padded size.
-    if (sz > 0) total += trimmed[i].size() / 4 * 3;
-    sizes[i] = sz > 0 ? static_cast<size_t>(sz) : 0;
-  }
-  std::vector<unsigned char> cipher(total + kBlock), plain(total + kBlock);
-  std::vector<char> bad(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    if (sizes[i] == 0) {
+    if (sz <= 0) {
       bad[i] = 1;
       fail(i, "not Base64");
       continue;
     }
-    int got = EVP_DecodeBlock(cipher.data() + offsets[i], reinterpret_cast<const unsigned char*>(trimmed[i].data()),
-                              static_cast<int>(trimmed[i].size()));
-    if (got < 0) {
-      bad[i] = 1;
-      fail(i, "not Base64");
-    } else if (sizes[i] % kBlock != 0) {
+    if (sz % kBlock != 0) {
       bad[i] = 1;
       fail(i, "not a whole number of cipher blocks");
+      continue;
     }
-  }
-
-  // 2. Compact the good ciphertexts so one ECB pass covers them all (each is a whole number of blocks).
-  size_t packed = 0;
-  std::vector<size_t> start(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    if (bad[i]) continue;
-    if (packed != offsets[i]) std::memmove(cipher.data() + packed, cipher.data() + offsets[i], sizes[i]);
     start[i] = packed;
+    sizes[i] = static_cast<size_t>(sz);
     packed += sizes[i];
   }
   if (packed == 0) return failures;
 
+  // 2. Decode in order: EVP_DecodeBlock writes up to two bytes past a slot ('=' padding), which the next
+  // string's decode then overwrites; the slack at the end takes the last one's.
+  std::unique_ptr<unsigned char[]> cipher(new unsigned char[packed + kBlock]);
+  std::unique_ptr<unsigned char[]> plain(new unsigned char[packed + kBlock]);
+  for (size_t i = 0; i < n; ++i) {
+    if (bad[i]) continue;
+    if (EVP_DecodeBlock(cipher.get() + start[i], reinterpret_cast<const unsigned char*>(trimmed[i].data()),
+                        static_cast<int>(trimmed[i].size())) < 0) {
+      bad[i] = 1;
+      fail(i, "not Base64");
+    }
+  }
+
+  // 3. One ECB pass over every block (a slot of a string found bad above is decrypted and ignored).
   unsigned char iv[kBlock];
   MakeKeyBytes(key, iv);
   CtxPtr ctx(EVP_CIPHER_CTX_new());
   int outl = 0;
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, iv, nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), plain.data(), &outl, cipher.data(), static_cast<int>(packed)) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), plain.get(), &outl, cipher.get(), static_cast<int>(packed)) != 1 ||
       static_cast<size_t>(outl) != packed) {
     eng::LogError("[DB] AES decryption could not run");
     for (size_t i = 0; i < n; ++i)
@@ -179,17 +181,30 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
     return n;
   }
 
-  // 3. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
+  // 4. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
+  uint64_t iv2[2];
+  std::memcpy(iv2, iv, kBlock);
   for (size_t i = 0; i < n; ++i) {
     if (bad[i]) continue;
-    unsigned char* p = plain.data() + start[i];
-    const unsigned char* c = cipher.data() + start[i];
+    unsigned char* p = plain.get() + start[i];
+    const unsigned char* c = cipher.get() + start[i];
     const size_t len = sizes[i];
-    for (size_t k = 0; k < kBlock; ++k) p[k] ^= iv[k];
-    for (size_t b = kBlock; b < len; ++b) p[b] ^= c[b - kBlock];
+    uint64_t x[2];
+    for (size_t b = 0; b < len; b += kBlock) {
+      const uint64_t* prev = iv2;
+      uint64_t pc[2];
+      if (b > 0) {
+        std::memcpy(pc, c + b - kBlock, kBlock);
+        prev = pc;
+      }
+      std::memcpy(x, p + b, kBlock);
+      x[0] ^= prev[0];
+      x[1] ^= prev[1];
+      std::memcpy(p + b, x, kBlock);
+    }
     unsigned pad = p[len - 1];
     bool ok = pad >= 1 && pad <= kBlock;
-    for (size_t k = 1; ok && k <= pad; ++k) ok = p[len - k] == pad;
+    for (size_t k = 2; ok && k <= pad; ++k) ok = p[len - k] == pad;
     if (!ok) {
       fail(i, "bad padding");
       continue;
