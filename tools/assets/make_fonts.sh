@@ -1,6 +1,7 @@
 #!/bin/bash
 # Subsets Noto Sans CJK (Debian fonts-noto-cjk) into one small font per language and weight,
-# and writes Fonts/fonts.json. Re-run whenever texts under assets/Resources change.
+# and writes Fonts/fonts.json. Re-run whenever texts under assets/Resources change. Characters that
+# no text file holds yet but the game shows (language names) are listed in extra_chars.txt.
 # Needs: fonts-noto-cjk, python3-fonttools (run with Debian's own /usr/bin/python3).
 set -euo pipefail
 
