@@ -23,17 +23,17 @@ gen() {
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do syn+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   eff=("$@")
-  sox -n "${F[@]}" "$w/$out.wav" synth "$dur" "${syn[@]}" "${eff[@]}"
+  sox -R -n "${F[@]}" "$w/$out.wav" synth "$dur" "${syn[@]}" "${eff[@]}"
 }
 # at OUT IN SECONDS: IN delayed by SECONDS.
-at() { sox "$w/$2.wav" "${F[@]}" "$w/$1.wav" pad "$3"; }
-# mix OUT IN...: sum of the inputs at a fixed level (sox -m alone would divide by their number;
+at() { sox -R "$w/$2.wav" "${F[@]}" "$w/$1.wav" pad "$3"; }
+# mix OUT IN...: sum of the inputs at a fixed level (sox -R -m alone would divide by their number;
 # the clips are normalised at the end, so only headroom matters here).
 mix() {
   local out=$1; shift
   local args=() i
   for i in "$@"; do args+=(-v 0.35 "$w/$i.wav"); done
-  if [ $# -eq 1 ]; then cp "$w/$1.wav" "$w/$out.wav"; else sox -m "${args[@]}" "${F[@]}" "$w/$out.wav"; fi
+  if [ $# -eq 1 ]; then cp "$w/$1.wav" "$w/$out.wav"; else sox -R -m "${args[@]}" "${F[@]}" "$w/$out.wav"; fi
 }
 # bell OUT FREQ DURATION: a struck bell: the note plus a quiet inharmonic partial, fast decay.
 bell() {
@@ -44,7 +44,7 @@ bell() {
 # finish NAME PEAK_DB [EFFECTS...]: normalise to a peak level and write the effect clip.
 finish() {
   local name=$1 peak=$2; shift 2
-  sox "$w/$name.wav" -r $RATE -c 1 -C 4 "$sfx/$name.ogg" "$@" norm "$peak"
+  sox -R "$w/$name.wav" -r $RATE -c 1 -C 4 "$sfx/$name.ogg" "$@" norm "$peak"
   printf '   %-14s %5.2f s %6d bytes\n' "$name" "$(soxi -D "$sfx/$name.ogg")" "$(stat -c %s "$sfx/$name.ogg")"
 }
 
@@ -77,7 +77,7 @@ for f in 1568.0 2093.0 2637.0 3136.0 4186.0; do
   bell "b$i" "$f" 0.35; at "bd$i" "b$i" "$(awk "BEGIN{print $i*0.055}")"; parts+=("bd$i"); i=$((i+1))
 done
 mix Bonus "${parts[@]}"
-sox "$w/Bonus.wav" "${F[@]}" "$w/Bonus2.wav" reverb 30 50 60 pad 0 0.2; mv "$w/Bonus2.wav" "$w/Bonus.wav"
+sox -R "$w/Bonus.wav" "${F[@]}" "$w/Bonus2.wav" reverb 30 50 60 pad 0 0.2; mv "$w/Bonus2.wav" "$w/Bonus.wav"
 finish Bonus -5
 
 gen mpPop 0.09 sine 1200-250 -- fade q 0.003 0.09 0.06
@@ -90,7 +90,7 @@ bell caA 1318.5 0.8
 bell caB 1975.5 0.8; at caBd caB 0.08
 bell caC 2637.0 0.7; at caCd caC 0.16
 mix CorrectAnswer caA caBd caCd
-sox "$w/CorrectAnswer.wav" "${F[@]}" "$w/ca2.wav" reverb 25 50 50 pad 0 0.15; mv "$w/ca2.wav" "$w/CorrectAnswer.wav"
+sox -R "$w/CorrectAnswer.wav" "${F[@]}" "$w/ca2.wav" reverb 25 50 50 pad 0 0.15; mv "$w/ca2.wav" "$w/CorrectAnswer.wav"
 finish CorrectAnswer -4
 
 # Magic twinkle: alternating high notes under a shimmer.
@@ -101,7 +101,7 @@ for f in 2637.0 3520.0 2349.3 3136.0 2793.8 4186.0; do
 done
 gen hShim 0.75 sine 1760-3520 -- tremolo 24 80 gain -16 fade h 0.1 0.75 0.4
 mix Hint "${parts[@]}" hShim
-sox "$w/Hint.wav" "${F[@]}" "$w/Hint2.wav" reverb 40 50 70 pad 0 0.2; mv "$w/Hint2.wav" "$w/Hint.wav"
+sox -R "$w/Hint.wav" "${F[@]}" "$w/Hint2.wav" reverb 40 50 70 pad 0 0.2; mv "$w/Hint2.wav" "$w/Hint.wav"
 finish Hint -6
 
 # brass OUT FREQ DURATION: a soft brass-like note for fanfares.
@@ -117,7 +117,7 @@ fanfare() {
     brass "${out}_n$n" "$f" "$d"; at "${out}_d$n" "${out}_n$n" "$s"; parts+=("${out}_d$n"); n=$((n+1))
   done
   mix "${out}_dry" "${parts[@]}"
-  sox "$w/${out}_dry.wav" "${F[@]}" "$w/$out.wav" reverb "$3" 50 60 pad 0 0.25
+  sox -R "$w/${out}_dry.wav" "${F[@]}" "$w/$out.wav" reverb "$3" 50 60 pad 0 0.25
 }
 
 fanfare Clear "523.3:0:0.14 659.3:0.12:0.14 784.0:0.24:0.14 1046.5:0.36:0.6 784.0:0.36:0.6 659.3:0.36:0.6" 35
@@ -141,7 +141,7 @@ finish Wheel -8
 
 gen coinA 0.08 square 987.8 -- gain -12 fade q 0.002 0.08 0.01
 gen coinB 0.42 square 1318.5 -- gain -12 fade q 0.002 0.42 0.38
-sox "$w/coinA.wav" "$w/coinB.wav" "${F[@]}" "$w/Coin.wav" lowpass 6000
+sox -R "$w/coinA.wav" "$w/coinB.wav" "${F[@]}" "$w/Coin.wav" lowpass 6000
 finish Coin -9
 
 gen AirBalloon 1.1 pinknoise -- lowpass 900 highpass 120 fade h 0.45 1.1 0.6 tremolo 3 20
@@ -156,7 +156,7 @@ for n in 0 1 2 3; do
   f=(784.0 987.8 1174.7 1568.0); brass "gbB$n" "${f[$n]}" 0.8; at "gbBd$n" "gbB$n" 0.13
 done
 mix gbDry gbRip gbA0 gbA1 gbA2 gbBd0 gbBd1 gbBd2 gbBd3
-sox "$w/gbDry.wav" "${F[@]}" "$w/GiftBox.wav" reverb 40 50 60 pad 0 0.2
+sox -R "$w/gbDry.wav" "${F[@]}" "$w/GiftBox.wav" reverb 40 50 60 pad 0 0.2
 finish GiftBox -4
 
 # A bubble: a short upward chirp.
@@ -170,7 +170,7 @@ for f in 523.3 659.3 784.0 1046.5 1318.5 1568.0 2093.0; do
   at "nad$i" "na$i" "$(awk "BEGIN{print $i*0.06}")"; parts+=("nad$i"); i=$((i+1))
 done
 mix nsDry "${parts[@]}"
-sox "$w/nsDry.wav" "${F[@]}" "$w/NewStage.wav" reverb 35 50 60 pad 0 0.2
+sox -R "$w/nsDry.wav" "${F[@]}" "$w/NewStage.wav" reverb 35 50 60 pad 0 0.2
 finish NewStage -4
 
 # Sparkle chord: a ringing major chord with glittering notes on top.
@@ -183,7 +183,7 @@ for f in 3136.0 4186.0 3520.0 5274.0; do
   bell "fs$i" "$f" 0.25; at "fsd$i" "fs$i" "$(awk "BEGIN{print 0.08+$i*0.09}")"; parts+=("fsd$i"); i=$((i+1))
 done
 mix fgDry "${parts[@]}"
-sox "$w/fgDry.wav" "${F[@]}" "$w/FullGauge.wav" tremolo 9 15 reverb 40 50 70 pad 0 0.2
+sox -R "$w/fgDry.wav" "${F[@]}" "$w/FullGauge.wav" tremolo 9 15 reverb 40 50 70 pad 0 0.2
 finish FullGauge -5
 
 # ---------------------------------------------------------------------------------------------
@@ -229,10 +229,10 @@ done
 echo "   mixing ${#parts[@]} voices"
 mix musicDry "${parts[@]}"
 # Stereo room, then fold everything past the loop length back to the start.
-sox "$w/musicDry.wav" "${M[@]}" "$w/musicWet.wav" remix 1 1 reverb -w 50 50 80 100 20 pad 0 3
-sox "$w/musicWet.wav" "${M[@]}" "$w/head.wav" trim 0 $LOOP
-sox "$w/musicWet.wav" "${M[@]}" "$w/tail.wav" trim $LOOP
-sox -m -v 1 "$w/head.wav" -v 1 "$w/tail.wav" "${M[@]}" "$w/music.wav" trim 0 $LOOP
-sox "$w/music.wav" -r $RATE -c 2 -C 2 "$bgm/Main.ogg" norm -3
+sox -R "$w/musicDry.wav" "${M[@]}" "$w/musicWet.wav" remix 1 1 reverb -w 50 50 80 100 20 pad 0 3
+sox -R "$w/musicWet.wav" "${M[@]}" "$w/head.wav" trim 0 $LOOP
+sox -R "$w/musicWet.wav" "${M[@]}" "$w/tail.wav" trim $LOOP
+sox -R -m -v 1 "$w/head.wav" -v 1 "$w/tail.wav" "${M[@]}" "$w/music.wav" trim 0 $LOOP
+sox -R "$w/music.wav" -r $RATE -c 2 -C 2 "$bgm/Main.ogg" norm -3
 printf '   %-14s %5.2f s %6d bytes\n' Main "$(soxi -D "$bgm/Main.ogg")" "$(stat -c %s "$bgm/Main.ogg")"
 echo "== done"
