@@ -3,13 +3,11 @@
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "data/sdb_manager.h"
 #include "engine/core/log.h"
+#include "engine/res/resources.h"
 
 namespace {
 
@@ -302,11 +300,9 @@ ProtectedPromplems& ProtectedPromplems::Instance() {
 }
 
 bool ProtectedPromplems::LoadKeyText(std::string& out) {
-  std::ifstream in(std::filesystem::path(KES_ASSETS_DIR) / "Resources" / "key.txt", std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ProtectProblem::Utf16LeToUtf8(ss.str());
+  auto bytes = eng::Resources::LoadBytes("key");
+  if (!bytes) return false;
+  out = ProtectProblem::Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return true;
 }
 

@@ -1,12 +1,10 @@
 #include "data/sdb_manager.h"
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "data/content_tables.h"
 #include "engine/core/log.h"
+#include "engine/res/resources.h"
 
 namespace {
 
@@ -29,17 +27,6 @@ const AssetType kTypes[] = {
     {"CommonSetting", typeid(CommonSetting), &Load<CommonSetting>},
 };
 
-std::filesystem::path SdbFolder() { return std::filesystem::path(KES_ASSETS_DIR) / "Resources" / "Sdb"; }
-
-bool ReadFile(const std::filesystem::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 }  // namespace
 
 std::unordered_map<std::type_index, std::shared_ptr<void>>& SdbManager::SdbDictionary() {
@@ -48,26 +35,23 @@ std::unordered_map<std::type_index, std::shared_ptr<void>>& SdbManager::SdbDicti
 }
 
 void SdbManager::InitSdbManager() {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(SdbFolder(), ec), end;
-  if (ec) eng::LogError("[DB] SdbManager: no content folder Sdb/");
-  for (; !ec && it != end; it.increment(ec)) {
-    const auto& path = it->path();
-    if (path.extension() != ".json") continue;
-    std::string name = path.stem().string();
+  auto paths = eng::Resources::ListFolder("Sdb", ".json");
+  if (paths.empty()) eng::LogError("[DB] SdbManager: no content assets under Sdb/");
+  for (const std::string& path : paths) {
+    std::string name = path.substr(path.rfind('/') + 1);
     const AssetType* type = nullptr;
     for (auto& t : kTypes)
       if (name == t.name) type = &t;
     if (!type) {
-      eng::Log("[DB] SdbManager: Sdb/" + name + " is no content type, skipped");
+      eng::Log("[DB] SdbManager: " + path + " is no content type, skipped");
       continue;
     }
-    std::string text;
-    if (!ReadFile(path, text)) {
-      eng::LogError("[DB] SdbManager: cannot read Sdb/" + name);
+    auto text = eng::Resources::LoadText(path);
+    if (!text) {
+      eng::LogError("[DB] SdbManager: cannot read " + path);
       continue;
     }
-    if (auto asset = type->load(text, name)) SdbDictionary()[type->type] = std::move(asset);
+    if (auto asset = type->load(*text, name)) SdbDictionary()[type->type] = std::move(asset);
   }
   _isInitialized = true;
 }
