@@ -88,6 +88,7 @@ TEST(Animator, TracksGiveTheirValuesAtTimes) {
   }
   EXPECT_FALSE(r.anim->IsPlaying("Init"));
   EXPECT_EQ(r.anim->CurrentState(), "Init");
+  EXPECT_FLOAT_EQ(r.anim->NormalizedTime(), 1);
   // Once ended the state leaves the properties to the code.
   r.root->rect.localScale = {3, 3, 1};
   r.anim->Advance(0.1f);

@@ -279,9 +279,9 @@ void Animator::Advance(float dt) {
   if (!_state || _ended || !IsActiveAndEnabled()) return;
   const AnimState& s = *_state;
   float step = std::max(0.0f, dt) * std::max(0.0f, speed) * s.speed;
-  float newTime = _time + step;
+  float newTime = s.loop ? _time + step : std::min(_time + step, s.length);
   bool reachesEnd = !s.loop && newTime >= s.length;
-  float local = s.loop ? std::fmod(newTime, s.length) : std::min(newTime, s.length);
+  float local = s.loop ? std::fmod(newTime, s.length) : newTime;
   Apply(s, local);
   if (!IsActiveAndEnabled()) {
     // The clip switched its own node off: its events wait until the node is back.

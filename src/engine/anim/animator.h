@@ -93,7 +93,8 @@ public:
   bool IsPlaying(const std::string& state) const;
   bool IsPlaying() const;
   std::string CurrentState() const;
-  // Time since the start over the state's length; passes 1 on the second loop of a looping state.
+  // Time since the start over the length: past 1 from the second loop of a looping state; 1 once
+  // a state that does not loop has ended.
   float NormalizedTime() const;
 
   // Moves the playhead by `dt` seconds of animation time (before speeds) and
