@@ -3,7 +3,7 @@
 // node's place in the draw order. The simulation is deterministic for a given
 // seed and frame sequence, so tests can check counts and positions.
 //
-// Unity-like behaviour: Play() on a playing system does nothing; Play() after
+// Behaviour as in common engines: Play() on a playing system does nothing; Play() after
 // Stop() or after the end starts the emission cycle again; a system that does
 // not loop emits for `duration` seconds and stays "playing" until its last
 // particle dies, then runs its stop action. With playOnAwake the system
@@ -162,7 +162,7 @@ public:
   // The live particles, for code that steers them (written back as they are).
   std::vector<Particle>& Particles() { return _particles; }
   const std::vector<Particle>& Particles() const { return _particles; }
-  // Unity-style copies: fills `out` (resized to at least maxParticles) and
+  // Copies in and out: fills `out` (resized to at least maxParticles) and
   // returns the live count; SetParticles keeps the first `count` of `in`.
   int GetParticles(std::vector<Particle>& out) const;
   void SetParticles(const std::vector<Particle>& in, int count);
