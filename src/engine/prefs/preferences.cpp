@@ -40,6 +40,7 @@ struct Preferences::Impl {
   sqlite3* db = nullptr;
   bool durable = false;  // false: in memory only
   bool reportedMemory = false;
+  int lastError = SQLITE_OK;  // of the last failed TryOpen
   mutable std::mutex mutex;
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* upsert = nullptr;
@@ -77,10 +78,8 @@ struct Preferences::Impl {
         if (rc == SQLITE_ROW) {
           std::string mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
           rc = SQLITE_OK;
-          if (mode != "wal") {
-            why = "journal mode stays " + mode;
-            rc = SQLITE_ERROR;
-          }
+          // Some file systems cannot share the log's index; the rollback journal is slower but as safe.
+          if (mode != "wal") Log("[prefs] journal mode stays " + mode + " for " + file);
         }
       }
       sqlite3_finalize(s);
@@ -107,6 +106,7 @@ struct Preferences::Impl {
       if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
     if (rc != SQLITE_OK) {
       if (why.empty()) why = Error();
+      lastError = rc;
       Close();
       return false;
     }
@@ -160,8 +160,11 @@ struct Preferences::Impl {
     }
     LogError("[prefs] cannot open the store " + path + ": " + why);
     std::vector<std::pair<std::string, std::string>> kept;
-    bool exists = fs::exists(path, ec);
-    if (exists) {
+    // Only a file that is damaged or no database at all is moved aside. One that is busy (another
+    // process holds it) or on a failing disk is left alone: the next start may read it fine.
+    int kind = lastError & 0xff;
+    bool bad = kind == SQLITE_NOTADB || kind == SQLITE_CORRUPT || kind == SQLITE_CANTOPEN;
+    if (bad && fs::exists(path, ec)) {
       kept = Salvage(path);
       if (MoveAside(path)) {
         why.clear();
