@@ -2,6 +2,7 @@
 // The sound device on SDL_mixer: one music stream and effects on a pool of mixing channels, so
 // effects overlap. Without a usable device it falls back to SDL's dummy driver, and failing that
 // to silence (the null back-end's behaviour).
+// One instance at a time: the mixer is process-wide.
 #include <memory>
 
 #include "engine/audio/audio.h"
