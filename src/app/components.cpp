@@ -5,6 +5,7 @@
 #include "app/ui_util.h"
 #include "economy/coin_manager.h"
 #include "engine/ui/layout.h"
+#include "game/answer_cell.h"
 #include "game/in_game_manager.h"
 #include "menus/screens.h"
 
@@ -24,4 +25,6 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<MatchIPX>("MatchIPX");
   ComponentRegistry::Register<ButtonEffectBase>("ButtonEffectBase");
   ComponentRegistry::Register<AlphaButton>("AlphaButton");
+  ComponentRegistry::Register<AnswerCellParent>("AnswerCellParent");
+  ComponentRegistry::Register<AnswerCell>("AnswerCell");
 }
