@@ -1,0 +1,954 @@
+#include "engine/backend/sdl/sdl_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kFontKeepFrames = 1800;  // fonts are dearer to open than texts are to render
+constexpr int kMaxFontPx = 512;        // larger texts are rendered at this size and scaled
+constexpr int kMaxDimension = 16384;
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// Top-left, top-right, bottom-right, bottom-left in screen order, edges on the pixel axes.
+bool AxisAligned(const Vec2* c) {
+  constexpr float eps = 0.01f;
+  return std::fabs(c[0].y - c[1].y) < eps && std::fabs(c[2].y - c[3].y) < eps &&
+         std::fabs(c[0].x - c[3].x) < eps && std::fabs(c[1].x - c[2].x) < eps && c[1].x > c[0].x &&
+         c[3].y > c[0].y;
+}
+
+// Point at fractions (u, v) of a quad (u along the top edge, v down the left edge).
+Vec2 At(const Vec2* c, float u, float v) {
+  Vec2 top = Lerp(c[0], c[1], u), bottom = Lerp(c[3], c[2], u);
+  return Lerp(top, bottom, v);
+}
+
+float EdgeLen(Vec2 a, Vec2 b) { return (b - a).Length(); }
+
+uint32_t DecodeUtf8(const std::string& s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
+  uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+  ++i;
+  for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return cp;
+}
+
+// Byte offset of the `chars`-th code point.
+size_t ByteOffsetOfChar(const std::string& s, int chars) {
+  size_t i = 0;
+  for (int n = 0; n < chars && i < s.size(); ++n) DecodeUtf8(s, i);
+  return i;
+}
+
+// Kana and kanji may break between any two characters; Hangul and Latin break at spaces.
+bool BreaksAnywhere(uint32_t cp) {
+  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+// Closing marks that must not start a line.
+bool NoLineStart(uint32_t cp) {
+  static const uint32_t marks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x300D, 0x300F, 0xFF09, 0x3011, 0xFF01,
+                                   0xFF1F, 0x30FC, 0x30FB, 0x3063, 0x30C3, 0x3083, 0x30E3, 0x3085, 0x30E5,
+                                   0x3087, 0x30E7, 0x2026, '!', '?', ',', '.', ')', ']', '}', ':', ';'};
+  return std::find(std::begin(marks), std::end(marks), cp) != std::end(marks);
+}
+
+}  // namespace
+
+struct SdlRenderer::ImageTex {
+  std::weak_ptr<const ImageData> source;
+  const ImageData* raw = nullptr;
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+  bool opaque = false;
+};
+
+struct SdlRenderer::ShapeTex {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+  uint64_t lastUsed = 0;
+};
+
+struct SdlRenderer::TextTex {
+  SDL_Texture* fill = nullptr;
+  SDL_Texture* outline = nullptr;
+  int texW = 0, texH = 0;  // both textures, padding included
+  int pad = 0;             // outline width on each side, font pixels
+  float w = 0, h = 0;      // the text block without padding, font pixels
+  uint64_t lastUsed = 0;
+};
+
+struct SdlRenderer::FontFile {
+  std::vector<char> bytes;
+};
+
+struct SdlRenderer::FontEntry {
+  TTF_Font* font = nullptr;
+  std::shared_ptr<FontFile> file;  // FreeType reads from it while the font is open
+  uint64_t lastUsed = 0;
+};
+
+struct SdlRenderer::LineLayout {
+  std::string text;
+  int w = 0;
+};
+
+struct SdlRenderer::Scratch {
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+};
+
+// ---- images -------------------------------------------------------------------------------
+
+std::shared_ptr<ImageData> LoadImageFile(const std::string& path) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) {
+    LogError("cannot read picture " + path + ": " + IMG_GetError());
+    return nullptr;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) {
+    LogError("cannot convert picture " + path + ": " + SDL_GetError());
+    return nullptr;
+  }
+  auto img = std::make_shared<ImageData>();
+  img->w = rgba->w;
+  img->h = rgba->h;
+  img->id = ImageData::NewImageId();
+  img->rgba.resize(static_cast<size_t>(img->w) * img->h * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < img->h; ++y)
+    std::memcpy(img->rgba.data() + static_cast<size_t>(y) * img->w * 4,
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                static_cast<size_t>(img->w) * 4);
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return img;
+}
+
+// ---- set-up -------------------------------------------------------------------------------
+
+SdlRenderer::SdlRenderer() : _scratch(std::make_unique<Scratch>()) {}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int w, int h) {
+  if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) {
+    LogError("offscreen picture size out of range: " + std::to_string(w) + " x " + std::to_string(h));
+    return nullptr;
+  }
+  std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+  r->_surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!r->_surface) {
+    LogError(std::string("cannot make the offscreen picture: ") + SDL_GetError());
+    return nullptr;
+  }
+  r->_r = SDL_CreateSoftwareRenderer(r->_surface);
+  if (!r->_r) {
+    LogError(std::string("cannot make the software renderer: ") + SDL_GetError());
+    return nullptr;
+  }
+  r->_w = w;
+  r->_h = h;
+  if (!r->Setup()) return nullptr;
+  return r;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SDL_Window* window) {
+  if (!window) return nullptr;
+  std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+  r->_window = window;
+  const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
+                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_SOFTWARE};
+  for (Uint32 flags : tries) {
+    r->_r = SDL_CreateRenderer(window, -1, flags);
+    if (r->_r) break;
+    Log(std::string("[render] renderer not available (") + SDL_GetError() + "), trying the next kind");
+  }
+  if (!r->_r) {
+    LogError(std::string("cannot make a renderer for the window: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_GetRendererOutputSize(r->_r, &r->_w, &r->_h);
+  if (!r->Setup()) return nullptr;
+  Log("[render] drawing with " + r->DriverName());
+  return r;
+}
+
+bool SdlRenderer::Setup() {
+  // Counted by SDL_ttf, so every renderer holds its own reference and closes its fonts before letting go.
+  if (TTF_Init() != 0)
+    LogError(std::string("cannot start the font library, texts will not show: ") + TTF_GetError());
+  else
+    _ttf = true;
+  SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+SdlRenderer::~SdlRenderer() {
+  DropTextures();
+  for (auto& [key, f] : _fonts)
+    if (_ttf && f->font) TTF_CloseFont(f->font);
+  _fonts.clear();
+  if (_ttf) TTF_Quit();
+  if (_r) SDL_DestroyRenderer(_r);
+  if (_surface) SDL_FreeSurface(_surface);
+}
+
+void SdlRenderer::DropTextures() {
+  for (auto& [k, t] : _images) SDL_DestroyTexture(t->tex);
+  for (auto& [k, t] : _shapes) SDL_DestroyTexture(t->tex);
+  for (auto& [k, t] : _texts) {
+    if (t->fill) SDL_DestroyTexture(t->fill);
+    if (t->outline) SDL_DestroyTexture(t->outline);
+  }
+  _images.clear();
+  _shapes.clear();
+  _texts.clear();
+  if (_frame) SDL_DestroyTexture(_frame);
+  _frame = nullptr;
+}
+
+std::string SdlRenderer::DriverName() const {
+  SDL_RendererInfo info;
+  if (!_r || SDL_GetRendererInfo(_r, &info) != 0) return "none";
+  return info.name;
+}
+
+int SdlRenderer::Width() const { return _w; }
+int SdlRenderer::Height() const { return _h; }
+
+// ---- frame --------------------------------------------------------------------------------
+
+void SdlRenderer::Begin(Color clear) {
+  ++_frameNo;
+  if (_window) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_r, &w, &h);
+    if (w != _w || h != _h || !_frame) {
+      if (_frame) SDL_DestroyTexture(_frame);
+      _w = w;
+      _h = h;
+      _frame = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
+                                 std::max(1, h));
+      if (!_frame)
+        Log(std::string("[render] no frame texture (") + SDL_GetError() + "); pictures of the window may be empty");
+    }
+    SDL_SetRenderTarget(_r, _frame);
+  }
+  _inFrame = true;
+  SDL_RenderSetClipRect(_r, nullptr);
+  _clipOn = false;
+  _clipEmpty = false;
+  SDL_Color c = ToSdl(clear);
+  SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(_r, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(_r);
+  SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::End() {
+  SetClip(nullptr);
+  if (_window) {
+    if (_frame) {
+      SDL_SetRenderTarget(_r, nullptr);
+      SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(_r, _frame, nullptr, nullptr);
+    }
+    SDL_RenderPresent(_r);
+  } else {
+    SDL_RenderFlush(_r);
+  }
+  _inFrame = false;
+  Sweep();
+}
+
+void SdlRenderer::Sweep() {
+  for (auto it = _images.begin(); it != _images.end();) {
+    if (it->second->source.expired()) {
+      SDL_DestroyTexture(it->second->tex);
+      it = _images.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto old = [&](uint64_t lastUsed, int keep) { return lastUsed + keep < _frameNo; };
+  for (auto it = _shapes.begin(); it != _shapes.end();) {
+    if (old(it->second->lastUsed, kShapeKeepFrames)) {
+      SDL_DestroyTexture(it->second->tex);
+      it = _shapes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = _texts.begin(); it != _texts.end();) {
+    if (old(it->second->lastUsed, kTextKeepFrames)) {
+      if (it->second->fill) SDL_DestroyTexture(it->second->fill);
+      if (it->second->outline) SDL_DestroyTexture(it->second->outline);
+      it = _texts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = _measures.begin(); it != _measures.end();)
+    it = old(it->second.second, kTextKeepFrames) ? _measures.erase(it) : std::next(it);
+  for (auto it = _fonts.begin(); it != _fonts.end();) {
+    if (old(it->second->lastUsed, kFontKeepFrames)) {
+      if (_ttf && it->second->font) TTF_CloseFont(it->second->font);
+      it = _fonts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A font file is kept while one of its sizes is open.
+  for (auto it = _fontFiles.begin(); it != _fontFiles.end();)
+    it = it->second.use_count() == 1 ? _fontFiles.erase(it) : std::next(it);
+}
+
+void SdlRenderer::SetClip(const Rect* clipPx) {
+  if (!clipPx) {
+    if (_clipOn || _clipEmpty) SDL_RenderSetClipRect(_r, nullptr);
+    _clipOn = false;
+    _clipEmpty = false;
+    return;
+  }
+  int x0 = static_cast<int>(std::floor(clipPx->x)), y0 = static_cast<int>(std::floor(clipPx->y));
+  int x1 = static_cast<int>(std::ceil(clipPx->x + clipPx->w)), y1 = static_cast<int>(std::ceil(clipPx->y + clipPx->h));
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, _w);
+  y1 = std::min(y1, _h);
+  // SDL reads an empty clip rectangle as "no clipping"; an empty mask must hide everything instead.
+  if (x1 <= x0 || y1 <= y0) {
+    _clipEmpty = true;
+    return;
+  }
+  _clipEmpty = false;
+  int want[4] = {x0, y0, x1 - x0, y1 - y0};
+  if (_clipOn && std::equal(want, want + 4, _clip)) return;
+  std::copy(want, want + 4, _clip);
+  SDL_Rect r{want[0], want[1], want[2], want[3]};
+  SDL_RenderSetClipRect(_r, &r);
+  _clipOn = true;
+}
+
+// ---- textures onto quads ------------------------------------------------------------------
+
+void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, const Vec2* c, Color tint,
+                              bool flipX) {
+  SDL_Color col = ToSdl(tint);
+  if (col.a == 0) return;
+  if (AxisAligned(c)) {
+    SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+               static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
+    if (s.w <= 0 || s.h <= 0) return;
+    SDL_FRect d{c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    if (flipX)
+      SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
+    else
+      SDL_RenderCopyF(_r, tex, &s, &d);
+    return;
+  }
+  // Geometry carries the tint in its vertex colours.
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  float u0 = src.x / texW, u1 = (src.x + src.w) / texW, v0 = src.y / texH, v1 = (src.y + src.h) / texH;
+  if (flipX) std::swap(u0, u1);
+  SDL_Vertex v[4] = {{{c[0].x, c[0].y}, col, {u0, v0}},
+                     {{c[1].x, c[1].y}, col, {u1, v0}},
+                     {{c[2].x, c[2].y}, col, {u1, v1}},
+                     {{c[3].x, c[3].y}, col, {u0, v1}}};
+  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(_r, tex, v, 4, idx, 6);
+}
+
+void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx, const float* sy, const float* fu,
+                           const float* fv, const Vec2* c, Color tint, bool flipX, bool solidCentre) {
+  SDL_Color col = ToSdl(tint);
+  if (col.a == 0) return;
+  // Mirrored, source column i lands on the destination column counted from the right.
+  auto du = [&](int i) { return flipX ? 1 - fu[i] : fu[i]; };
+  if (AxisAligned(c)) {
+    float W = c[1].x - c[0].x, H = c[3].y - c[0].y;
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        SDL_Rect s{static_cast<int>(std::lround(sx[i])), static_cast<int>(std::lround(sy[j])), 0, 0};
+        s.w = static_cast<int>(std::lround(sx[i + 1])) - s.x;
+        s.h = static_cast<int>(std::lround(sy[j + 1])) - s.y;
+        float a = du(i), b = du(i + 1);
+        if (a > b) std::swap(a, b);
+        SDL_FRect d{c[0].x + a * W, c[0].y + fv[j] * H, (b - a) * W, (fv[j + 1] - fv[j]) * H};
+        if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
+        if (solidCentre && i == 1 && j == 1) {
+          SDL_SetRenderDrawBlendMode(_r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_SetRenderDrawColor(_r, col.r, col.g, col.b, col.a);
+          SDL_RenderFillRectF(_r, &d);
+          SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+          continue;
+        }
+        if (flipX)
+          SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
+        else
+          SDL_RenderCopyF(_r, tex, &s, &d);
+      }
+    }
+    return;
+  }
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  auto& verts = _scratch->vertices;
+  auto& idx = _scratch->indices;
+  verts.clear();
+  idx.clear();
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      Vec2 p = At(c, du(i), fv[j]);
+      verts.push_back({{p.x, p.y}, col, {sx[i] / texW, sy[j] / texH}});
+    }
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (sx[i + 1] - sx[i] <= 0 || sy[j + 1] - sy[j] <= 0 || fu[i + 1] - fu[i] <= 0 || fv[j + 1] - fv[j] <= 0)
+        continue;
+      int a = j * 4 + i, b = a + 1, cc = a + 5, d = a + 4;
+      idx.insert(idx.end(), {a, b, cc, a, cc, d});
+    }
+  if (!idx.empty())
+    SDL_RenderGeometry(_r, tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+// ---- shapes -------------------------------------------------------------------------------
+
+const SdlRenderer::ShapeTex* SdlRenderer::Shape(int texW, int texH, float radius, float outline, bool ellipse) {
+  int rq = static_cast<int>(std::lround(radius * 4)), oq = static_cast<int>(std::lround(outline * 4));
+  std::string key = std::to_string(texW) + "x" + std::to_string(texH) + (ellipse ? "e" : "r") + std::to_string(rq) +
+                    "o" + std::to_string(oq);
+  auto it = _shapes.find(key);
+  if (it != _shapes.end()) {
+    it->second->lastUsed = _frameNo;
+    return it->second.get();
+  }
+  // White with the shape's coverage in alpha (signed distance at pixel centres, one pixel of smoothing).
+  std::vector<uint32_t> px(static_cast<size_t>(texW) * texH);
+  const float hx = texW * 0.5f, hy = texH * 0.5f, r = rq / 4.0f, o = oq / 4.0f;
+  auto cover = [](float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); };
+  for (int y = 0; y < texH; ++y) {
+    float py = y + 0.5f - hy;
+    for (int x = 0; x < texW; ++x) {
+      float pxc = x + 0.5f - hx, d;
+      if (ellipse) {
+        float ax = hx * hx, ay = hy * hy;
+        float g = pxc * pxc / ax + py * py / ay - 1;
+        float grad = 2 * std::sqrt(pxc * pxc / (ax * ax) + py * py / (ay * ay));
+        d = grad > 1e-6f ? g / grad : -hx;
+      } else {
+        float qx = std::fabs(pxc) - (hx - r), qy = std::fabs(py) - (hy - r);
+        float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+        d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+      }
+      float a = o > 0 ? cover(d) - cover(d + o) : cover(d);
+      px[static_cast<size_t>(y) * texW + x] = (static_cast<uint32_t>(a * 255.0f + 0.5f) << 24) | 0xFFFFFFu;
+    }
+  }
+  SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, texW, texH);
+  if (!tex) {
+    LogError(std::string("cannot make a shape texture: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_UpdateTexture(tex, nullptr, px.data(), texW * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  auto e = std::make_unique<ShapeTex>();
+  e->tex = tex;
+  e->w = texW;
+  e->h = texH;
+  e->lastUsed = _frameNo;
+  return _shapes.emplace(key, std::move(e)).first->second.get();
+}
+
+void SdlRenderer::DrawShape(const ShapeDraw& d) {
+  if (_clipEmpty) return;
+  const Vec2* c = d.quad.corner;
+  SDL_Color col = ToSdl(d.quad.color);
+  if (col.a == 0) return;
+  float W = EdgeLen(c[0], c[1]), H = EdgeLen(c[0], c[3]);
+  if (W < 0.01f || H < 0.01f) return;
+  float half = std::min(W, H) * 0.5f;
+  float radius = d.kind == ShapeKind::RoundedRect ? std::clamp(d.radiusPx, 0.0f, half) : 0.0f;
+  float outline = std::max(0.0f, d.outlinePx);
+  if (outline >= half) outline = 0;  // the ring fills the whole shape
+  bool ellipse = false;
+  if (d.kind == ShapeKind::Circle) {
+    if (std::fabs(W - H) < 1.0f)
+      radius = half;  // a circle is a fully rounded square and takes the same path
+    else
+      ellipse = true;
+  }
+
+  if (!ellipse && radius < 0.125f && outline <= 0) {
+    if (AxisAligned(c)) {
+      SDL_FRect r{c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
+      SDL_SetRenderDrawBlendMode(_r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(_r, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(_r, &r);
+      SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+    } else {
+      SDL_Vertex v[4];
+      for (int i = 0; i < 4; ++i) v[i] = {{c[i].x, c[i].y}, col, {0, 0}};
+      static const int idx[6] = {0, 1, 2, 0, 2, 3};
+      SDL_RenderGeometry(_r, nullptr, v, 4, idx, 6);
+    }
+    return;
+  }
+
+  if (ellipse) {
+    int tw = std::max(1, static_cast<int>(std::lround(W))), th = std::max(1, static_cast<int>(std::lround(H)));
+    if (const ShapeTex* s = Shape(tw, th, 0, outline, true))
+      DrawTexQuad(s->tex, s->w, s->h, Rect{0, 0, float(tw), float(th)}, c, d.quad.color, false);
+    return;
+  }
+  // Rounded corners and outlines: a small baked piece, nine-sliced over the quad. An axis too short
+  // to hold two borders is baked at its full length instead.
+  int border = static_cast<int>(std::ceil(std::max(radius, outline))) + 1;
+  float sx[4], sy[4], fu[4], fv[4];
+  auto axis = [&](float len, float* s, float* f) {
+    int full = 2 * border + 2;
+    if (len <= full) {
+      int n = std::max(1, static_cast<int>(std::lround(len)));
+      s[0] = s[1] = 0;
+      s[2] = s[3] = static_cast<float>(n);
+      f[0] = f[1] = 0;
+      f[2] = f[3] = 1;
+      return n;
+    }
+    s[0] = 0;
+    s[1] = static_cast<float>(border);
+    s[2] = static_cast<float>(border + 2);
+    s[3] = static_cast<float>(full);
+    f[0] = 0;
+    f[1] = border / len;
+    f[2] = 1 - border / len;
+    f[3] = 1;
+    return full;
+  };
+  int tw = axis(W, sx, fu), th = axis(H, sy, fv);
+  const ShapeTex* s = Shape(tw, th, radius, outline, false);
+  if (!s) return;
+  bool sliced = fu[1] > 0 && fv[1] > 0;
+  DrawNine(s->tex, s->w, s->h, sx, sy, fu, fv, c, d.quad.color, false, sliced && outline <= 0);
+}
+
+// ---- sprites ------------------------------------------------------------------------------
+
+SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& img) {
+  if (!img) return nullptr;
+  auto it = _images.find(img->id);
+  // Ids are meant to be unique, but an image made by hand may keep id 0: check it is the same one.
+  if (it != _images.end()) {
+    if (it->second->raw == img.get() && !it->second->source.expired()) return it->second->tex;
+    SDL_DestroyTexture(it->second->tex);
+    _images.erase(it);
+  }
+  if (img->w <= 0 || img->h <= 0 || img->rgba.size() < static_cast<size_t>(img->w) * img->h * 4) {
+    std::string key = "image:" + std::to_string(img->id);
+    if (!_reported[key])
+      LogError("picture " + std::to_string(img->id) + " has no usable pixels (" + std::to_string(img->w) + " x " +
+               std::to_string(img->h) + ", " + std::to_string(img->rgba.size()) + " bytes); not drawn");
+    _reported[key] = true;
+    return nullptr;
+  }
+  SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img->w, img->h);
+  if (!tex) {
+    LogError(std::string("cannot upload a picture: ") + SDL_GetError());
+    return nullptr;
+  }
+  // Converted once to the target's own layout, so copies take SDL's direct paths.
+  std::vector<uint32_t> argb(static_cast<size_t>(img->w) * img->h);
+  SDL_ConvertPixels(img->w, img->h, SDL_PIXELFORMAT_RGBA32, img->rgba.data(), img->w * 4, SDL_PIXELFORMAT_ARGB8888,
+                    argb.data(), img->w * 4);
+  SDL_UpdateTexture(tex, nullptr, argb.data(), img->w * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  auto e = std::make_unique<ImageTex>();
+  e->source = img;
+  e->raw = img.get();
+  e->tex = tex;
+  e->w = img->w;
+  e->h = img->h;
+  e->opaque = true;
+  for (size_t i = 3; i < img->rgba.size(); i += 4)
+    if (img->rgba[i] != 255) {
+      e->opaque = false;
+      break;
+    }
+  SDL_Texture* out = e->tex;
+  _images[img->id] = std::move(e);
+  return out;
+}
+
+void SdlRenderer::DrawSprite(const SpriteDraw& d) {
+  if (_clipEmpty || !d.sprite) return;
+  const Sprite& sp = *d.sprite;
+  SDL_Texture* tex = ImageTexture(sp.image);
+  if (!tex) return;
+  const ImageTex& it = *_images[sp.image->id];
+  Rect region = sp.region;
+  if (region.w <= 0 || region.h <= 0) region = {0, 0, float(it.w), float(it.h)};
+  const Vec2* c = d.quad.corner;
+  // Opaque pictures drawn without transparency are plain copies (the common full-screen background).
+  SDL_SetTextureBlendMode(tex, it.opaque && d.quad.color.a >= 0.999f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (!sp.HasBorder()) {
+    DrawTexQuad(tex, it.w, it.h, region, c, d.quad.color, d.flipX);
+    return;
+  }
+  // Border order in the sprite: left, bottom, right, top (pixels of the picture).
+  float bl = sp.border[0], bb = sp.border[1], br = sp.border[2], bt = sp.border[3];
+  float W = EdgeLen(c[0], c[1]), H = EdgeLen(c[0], c[3]);
+  if (W < 0.01f || H < 0.01f) return;
+  float ppu = d.pixelsPerUnit > 0 ? d.pixelsPerUnit : 1;
+  // Borders wider than the quad shrink together, as nine-slices do.
+  float kx = (bl + br) * ppu > W ? W / ((bl + br) * ppu) : 1;
+  float ky = (bt + bb) * ppu > H ? H / ((bt + bb) * ppu) : 1;
+  float sx[4] = {region.x, region.x + bl, region.x + region.w - br, region.x + region.w};
+  float sy[4] = {region.y, region.y + bt, region.y + region.h - bb, region.y + region.h};
+  float fu[4] = {0, bl * ppu * kx / W, 1 - br * ppu * kx / W, 1};
+  float fv[4] = {0, bt * ppu * ky / H, 1 - bb * ppu * ky / H, 1};
+  DrawNine(tex, it.w, it.h, sx, sy, fu, fv, c, d.quad.color, d.flipX, false);
+}
+
+// ---- triangles ----------------------------------------------------------------------------
+
+void SdlRenderer::DrawTriangles(const TrianglesDraw& d) {
+  if (_clipEmpty) return;
+  size_t n = d.vertices.size() - d.vertices.size() % 3;
+  if (n == 0) return;
+  SDL_Texture* tex = nullptr;
+  Rect region;
+  int tw = 1, th = 1;
+  if (d.sprite && d.sprite->image) {
+    tex = ImageTexture(d.sprite->image);
+    if (tex) {
+      const ImageTex& it = *_images[d.sprite->image->id];
+      tw = it.w;
+      th = it.h;
+      region = d.sprite->region;
+      if (region.w <= 0 || region.h <= 0) region = {0, 0, float(tw), float(th)};
+      SDL_SetTextureColorMod(tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tex, 255);
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+  }
+  auto& verts = _scratch->vertices;
+  verts.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Vertex& v = d.vertices[i];
+    SDL_FPoint uv{0, 0};
+    if (tex) uv = {(region.x + v.uv.x * region.w) / tw, (region.y + v.uv.y * region.h) / th};
+    verts[i] = {{v.pos.x, v.pos.y}, ToSdl(v.color), uv};
+  }
+  SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(_r, tex, verts.data(), static_cast<int>(n), nullptr, 0);
+}
+
+// ---- text ---------------------------------------------------------------------------------
+
+int SdlRenderer::FontPx(float sizePx) const {
+  // Sizes in steps, so scale animations reuse a few fonts and textures (drawn slightly scaled).
+  float s = std::max(1.0f, sizePx);
+  int px = s <= 48 ? static_cast<int>(std::lround(s))
+           : s <= 96 ? 2 * static_cast<int>(std::lround(s / 2))
+                     : 4 * static_cast<int>(std::lround(s / 4));
+  return std::clamp(px, 1, kMaxFontPx);
+}
+
+TTF_Font* SdlRenderer::Font(const std::string& path, int face, int px, int outlinePx) {
+  if (!_ttf) return nullptr;
+  std::string key = path + '\n' + std::to_string(face) + '\n' + std::to_string(px) + '\n' + std::to_string(outlinePx);
+  auto it = _fonts.find(key);
+  if (it != _fonts.end()) {
+    it->second->lastUsed = _frameNo;
+    return it->second->font;
+  }
+  std::string fileKey = path + '\n' + std::to_string(face);
+  if (_reported.count("font:" + fileKey)) return nullptr;
+  auto fail = [&](const std::string& why) -> TTF_Font* {
+    LogError("cannot open font " + path + " (face " + std::to_string(face) + "): " + why + "; its texts are not drawn");
+    _reported["font:" + fileKey] = true;
+    return nullptr;
+  };
+  std::shared_ptr<FontFile>& file = _fontFiles[path];
+  if (!file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      _fontFiles.erase(path);
+      return fail("no such file");
+    }
+    auto f = std::make_shared<FontFile>();
+    f->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    file = f;
+  }
+  std::shared_ptr<FontFile> keep = file;
+  SDL_RWops* rw = SDL_RWFromConstMem(keep->bytes.data(), static_cast<int>(keep->bytes.size()));
+  TTF_Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, px, face) : nullptr;
+  if (!font) return fail(TTF_GetError());
+  if (outlinePx > 0) TTF_SetFontOutline(font, outlinePx);
+  auto e = std::make_unique<FontEntry>();
+  e->font = font;
+  e->file = keep;
+  e->lastUsed = _frameNo;
+  _fonts[key] = std::move(e);
+  return font;
+}
+
+std::vector<SdlRenderer::LineLayout> SdlRenderer::Layout(TTF_Font* font, const std::string& text, int wrapPx) {
+  std::vector<LineLayout> lines;
+  auto width = [&](const std::string& s) {
+    int w = 0, h = 0;
+    if (!s.empty()) TTF_SizeUTF8(font, s.c_str(), &w, &h);
+    return w;
+  };
+  auto trimRight = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    if (wrapPx <= 0 || para.empty()) {
+      lines.push_back({para, width(para)});
+    } else {
+      std::string rest = para;
+      while (!rest.empty()) {
+        int extent = 0, count = 0;
+        TTF_MeasureUTF8(font, rest.c_str(), wrapPx, &extent, &count);
+        size_t fit = ByteOffsetOfChar(rest, count);
+        if (fit >= rest.size()) {
+          std::string l = trimRight(rest);
+          lines.push_back({l, width(l)});
+          break;
+        }
+        // The last break opportunity inside the part that fits: a space, or a side of a kana/kanji.
+        size_t cut = 0, i = 0;
+        uint32_t prev = 0;
+        while (i <= fit && i < rest.size()) {
+          size_t at = i;
+          uint32_t cp = DecodeUtf8(rest, i);
+          if (at > 0) {
+            if (cp == ' ')
+              cut = at;
+            else if ((BreaksAnywhere(cp) || BreaksAnywhere(prev)) && prev != ' ' && !NoLineStart(cp))
+              cut = at;
+          }
+          prev = cp;
+        }
+        if (cut == 0) cut = std::max<size_t>(fit, ByteOffsetOfChar(rest, 1));  // one long word: break inside it
+        std::string l = trimRight(rest.substr(0, cut));
+        lines.push_back({l, width(l)});
+        size_t next = cut;
+        while (next < rest.size() && rest[next] == ' ') ++next;
+        rest = rest.substr(next);
+      }
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+namespace {
+std::string TextKey(const TextStyle& st, int px, int outlinePx, int wrapPx, const std::string& text) {
+  return st.fontPath + '\n' + std::to_string(st.faceIndex) + '\n' + std::to_string(px) + '\n' +
+         std::to_string(outlinePx) + '\n' + std::to_string(wrapPx) + '\n' +
+         std::to_string(std::lround(st.lineSpacing * 1000)) + '\n' + std::to_string(static_cast<int>(st.hAlign)) +
+         '\n' + text;
+}
+
+// Lines of one font composed into a white block with coverage in alpha.
+SDL_Surface* ComposeBlock(TTF_Font* font, const std::vector<std::string>& lines, const std::vector<int>& xs,
+                          const std::vector<int>& ys, int w, int h) {
+  SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!block) return nullptr;
+  // White under the clear pixels, so blending the lines in keeps their edges white.
+  SDL_FillRect(block, nullptr, 0x00FFFFFFu);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    SDL_Surface* line = TTF_RenderUTF8_Blended(font, lines[i].c_str(), SDL_Color{255, 255, 255, 255});
+    if (!line) continue;
+    SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_BLEND);
+    SDL_Rect at{xs[i], ys[i], line->w, line->h};
+    SDL_BlitSurface(line, nullptr, block, &at);
+    SDL_FreeSurface(line);
+  }
+  return block;
+}
+}  // namespace
+
+SdlRenderer::TextTex* SdlRenderer::TextTexture(const TextDraw& d, int px, int outlinePx, int wrapPx) {
+  const TextStyle& st = d.style;
+  std::string key = TextKey(st, px, outlinePx, wrapPx, d.text);
+  auto found = _texts.find(key);
+  if (found != _texts.end()) {
+    found->second->lastUsed = _frameNo;
+    return found->second.get();
+  }
+  TTF_Font* font = Font(st.fontPath, st.faceIndex, px, 0);
+  if (!font) return nullptr;
+  TTF_Font* ofont = outlinePx > 0 ? Font(st.fontPath, st.faceIndex, px, outlinePx) : nullptr;
+  std::vector<LineLayout> lines = Layout(font, d.text, wrapPx);
+  int blockW = 0;
+  for (auto& l : lines) blockW = std::max(blockW, l.w);
+  float skip = TTF_FontLineSkip(font) * std::max(0.0f, st.lineSpacing);
+  int lineH = TTF_FontHeight(font);
+  int blockH = lineH + static_cast<int>(std::ceil(skip * (lines.size() - 1)));
+  int pad = ofont ? outlinePx : 0;
+  std::vector<std::string> texts;
+  std::vector<int> xs, ys;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int x = st.hAlign == HAlign::Left ? 0 : st.hAlign == HAlign::Right ? blockW - lines[i].w : (blockW - lines[i].w) / 2;
+    texts.push_back(lines[i].text);
+    xs.push_back(x + pad);
+    ys.push_back(static_cast<int>(std::lround(i * skip)) + pad);
+  }
+  auto e = std::make_unique<TextTex>();
+  e->texW = blockW + 2 * pad;
+  e->texH = blockH + 2 * pad;
+  e->pad = pad;
+  e->w = static_cast<float>(blockW);
+  e->h = static_cast<float>(blockH);
+  e->lastUsed = _frameNo;
+  auto upload = [&](SDL_Surface* s) -> SDL_Texture* {
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(_r, s);
+    SDL_FreeSurface(s);
+    if (!t) {
+      LogError(std::string("cannot upload a text: ") + SDL_GetError());
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+  };
+  e->fill = upload(ComposeBlock(font, texts, xs, ys, e->texW, e->texH));
+  if (ofont) {
+    // The outline font's glyphs grow by the outline on every side: same places, less the padding.
+    for (auto& x : xs) x -= pad;
+    for (auto& y : ys) y -= pad;
+    e->outline = upload(ComposeBlock(ofont, texts, xs, ys, e->texW, e->texH));
+  }
+  return _texts.emplace(key, std::move(e)).first->second.get();
+}
+
+void SdlRenderer::DrawText(const TextDraw& d) {
+  if (_clipEmpty || d.text.empty()) return;
+  const TextStyle& st = d.style;
+  bool wantOutline = st.outlinePx > 0 && st.outlineColor.a > 0.001f;
+  if (st.color.a <= 0.001f && !wantOutline) return;
+  int px = FontPx(st.sizePx);
+  float s = std::max(1.0f, st.sizePx) / px;
+  int outlinePx = wantOutline ? std::max(1, static_cast<int>(std::lround(st.outlinePx / s))) : 0;
+  const Vec2* c = d.box.corner;
+  float boxW = EdgeLen(c[0], c[1]), boxH = EdgeLen(c[0], c[3]);
+  Vec2 ex = boxW > 1e-4f ? (c[1] - c[0]) / boxW : Vec2{1, 0};
+  Vec2 ey = boxH > 1e-4f ? (c[3] - c[0]) / boxH : Vec2{0, 1};
+  int wrapPx = st.wrap ? std::max(1, static_cast<int>(std::floor(boxW / s))) : 0;
+  TextTex* t = TextTexture(d, px, outlinePx, wrapPx);
+  if (!t || !t->fill) return;
+  float tw = t->w * s, th = t->h * s;
+  float ox = st.hAlign == HAlign::Left ? 0 : st.hAlign == HAlign::Right ? boxW - tw : (boxW - tw) * 0.5f;
+  float oy = st.vAlign == VAlign::Top ? 0 : st.vAlign == VAlign::Bottom ? boxH - th : (boxH - th) * 0.5f;
+  float pad = t->pad * s;
+  Vec2 q[4];
+  auto place = [&](float x, float y) { return c[0] + ex * x + ey * y; };
+  q[0] = place(ox - pad, oy - pad);
+  q[1] = place(ox + tw + pad, oy - pad);
+  q[2] = place(ox + tw + pad, oy + th + pad);
+  q[3] = place(ox - pad, oy + th + pad);
+  if (AxisAligned(q) && std::fabs(s - 1) < 1e-3f) {
+    // Unscaled text on whole pixels: a straight copy, sharp and fast.
+    Vec2 snap{std::round(q[0].x) - q[0].x, std::round(q[0].y) - q[0].y};
+    for (auto& p : q) p = p + snap;
+  }
+  Rect src{0, 0, float(t->texW), float(t->texH)};
+  if (t->outline) DrawTexQuad(t->outline, t->texW, t->texH, src, q, st.outlineColor, false);
+  DrawTexQuad(t->fill, t->texW, t->texH, src, q, st.color, false);
+}
+
+Vec2 SdlRenderer::MeasureText(const std::string& text, const TextStyle& style, float wrapWidthPx) {
+  int px = FontPx(style.sizePx);
+  float s = std::max(1.0f, style.sizePx) / px;
+  int wrapPx = wrapWidthPx > 0 ? std::max(1, static_cast<int>(std::floor(wrapWidthPx / s))) : 0;
+  std::string key = TextKey(style, px, 0, wrapPx, text);
+  auto it = _measures.find(key);
+  if (it != _measures.end()) {
+    it->second.second = _frameNo;
+    return it->second.first;
+  }
+  TTF_Font* font = Font(style.fontPath, style.faceIndex, px, 0);
+  Vec2 out;
+  if (!font) {
+    // Without the font, the same estimate the null renderer gives, so layouts still get a size.
+    size_t chars = 0;
+    for (unsigned char ch : text)
+      if ((ch & 0xC0) != 0x80) ++chars;
+    out = {0.55f * style.sizePx * chars, 1.45f * style.sizePx};
+  } else {
+    std::vector<LineLayout> lines = Layout(font, text, wrapPx);
+    int w = 0;
+    for (auto& l : lines) w = std::max(w, l.w);
+    float skip = TTF_FontLineSkip(font) * std::max(0.0f, style.lineSpacing);
+    out = {w * s, (TTF_FontHeight(font) + skip * (lines.size() - 1)) * s};
+  }
+  _measures[key] = {out, _frameNo};
+  return out;
+}
+
+// ---- pictures -----------------------------------------------------------------------------
+
+bool SdlRenderer::SavePng(const std::string& path) {
+  SDL_Surface* shot = nullptr;
+  bool owned = false;
+  if (_surface) {
+    SDL_RenderFlush(_r);
+    shot = _surface;
+  } else {
+    shot = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, _w), std::max(1, _h), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) {
+      LogError(std::string("cannot save picture ") + path + ": " + SDL_GetError());
+      return false;
+    }
+    owned = true;
+    // The frame texture holds the last finished frame; the window's own buffer is undefined after showing.
+    if (_frame && !_inFrame) SDL_SetRenderTarget(_r, _frame);
+    int rc = SDL_RenderReadPixels(_r, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+    if (_frame && !_inFrame) SDL_SetRenderTarget(_r, nullptr);
+    if (rc != 0) {
+      LogError(std::string("cannot read the window's picture for ") + path + ": " + SDL_GetError());
+      SDL_FreeSurface(shot);
+      return false;
+    }
+  }
+  int rc = IMG_SavePNG(shot, path.c_str());
+  if (rc != 0) LogError("cannot save picture " + path + ": " + IMG_GetError());
+  if (owned) SDL_FreeSurface(shot);
+  return rc == 0;
+}
+
+}  // namespace eng

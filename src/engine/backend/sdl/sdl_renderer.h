@@ -1,0 +1,116 @@
+#pragma once
+// Draws with SDL_Renderer, either on a window or offscreen into a surface (software renderer;
+// headless screenshots and tests). Uploads images, baked shapes and rendered texts once and keeps
+// them in caches: images while their pixels live, shapes and texts while they are drawn.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+struct _TTF_Font;
+
+namespace eng {
+
+// Decodes a PNG or JPG file to RGBA8. None (and a log line) when the file is missing or damaged.
+std::shared_ptr<ImageData> LoadImageFile(const std::string& path);
+
+class SdlRenderer : public IRenderer {
+public:
+  // Texts not drawn for this many frames give their textures back.
+  static constexpr int kTextKeepFrames = 120;
+  // Baked shapes are cheap to keep but sizes change during animations.
+  static constexpr int kShapeKeepFrames = 300;
+
+  // Offscreen picture of w x h pixels. None (and a log line) when SDL cannot make it.
+  static std::unique_ptr<SdlRenderer> CreateOffscreen(int w, int h);
+  // On a window: accelerated with vsync when the system has it, otherwise software. The window
+  // must outlive the renderer. None (and a log line) on failure.
+  static std::unique_ptr<SdlRenderer> CreateForWindow(SDL_Window* window);
+
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  void Begin(Color clear) override;
+  void DrawShape(const ShapeDraw& d) override;
+  void DrawSprite(const SpriteDraw& d) override;
+  void DrawText(const TextDraw& d) override;
+  void DrawTriangles(const TrianglesDraw& d) override;
+  void SetClip(const Rect* clipPx) override;
+  void End() override;
+  int Width() const override;
+  int Height() const override;
+  bool SavePng(const std::string& path) override;
+  Vec2 MeasureText(const std::string& text, const TextStyle& style, float wrapWidthPx) override;
+
+  // The window's drawable may be lost (device reset): every upload is dropped and made again.
+  void DropTextures();
+
+  // Cache sizes, for tests and benchmarks.
+  size_t CachedImageCount() const { return _images.size(); }
+  size_t CachedShapeCount() const { return _shapes.size(); }
+  size_t CachedTextCount() const { return _texts.size(); }
+  size_t OpenFontCount() const { return _fonts.size(); }
+  // "software", "opengl", ...
+  std::string DriverName() const;
+  // Offscreen only: the finished picture (ARGB8888), for tests. Null on a window.
+  SDL_Surface* Surface() const { return _surface; }
+
+private:
+  struct ImageTex;
+  struct ShapeTex;
+  struct TextTex;
+  struct FontFile;
+  struct FontEntry;
+  struct LineLayout;
+  struct Scratch;
+
+  SdlRenderer();
+  bool Setup();
+
+  SDL_Texture* ImageTexture(const std::shared_ptr<const ImageData>& img);
+  const ShapeTex* Shape(int texW, int texH, float radius, float outline, bool ellipse);
+  _TTF_Font* Font(const std::string& path, int face, int px, int outlinePx);
+  int FontPx(float sizePx) const;
+  std::vector<LineLayout> Layout(_TTF_Font* font, const std::string& text, int wrapPx);
+  TextTex* TextTexture(const TextDraw& d, int px, int outlinePx, int wrapPx);
+
+  // Texture region (pixels) onto a quad; axis-aligned unmirrored quads take the fast copy.
+  void DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, const Vec2* corner, Color tint,
+                   bool flipX);
+  // Nine-slice: source cut lines sx[4], sy[4] (texture pixels) onto destination fractions fu[4], fv[4]
+  // of the quad.
+  void DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx, const float* sy, const float* fu,
+                const float* fv, const Vec2* corner, Color tint, bool flipX, bool solidCentre);
+  void Sweep();
+
+  SDL_Renderer* _r = nullptr;
+  SDL_Window* _window = nullptr;
+  SDL_Surface* _surface = nullptr;  // offscreen target
+  SDL_Texture* _frame = nullptr;    // window: the frame is drawn here, then shown, so it can be read back
+  int _w = 0, _h = 0;
+  uint64_t _frameNo = 0;
+  bool _inFrame = false;
+  bool _clipOn = false;
+  bool _clipEmpty = false;  // an empty clip hides everything
+  int _clip[4] = {0, 0, 0, 0};
+  bool _ttf = false;
+
+  std::unordered_map<uint64_t, std::unique_ptr<ImageTex>> _images;
+  std::unordered_map<std::string, std::unique_ptr<ShapeTex>> _shapes;
+  std::unordered_map<std::string, std::unique_ptr<TextTex>> _texts;
+  std::unordered_map<std::string, std::shared_ptr<FontFile>> _fontFiles;
+  std::unordered_map<std::string, std::unique_ptr<FontEntry>> _fonts;
+  std::unordered_map<std::string, std::pair<Vec2, uint64_t>> _measures;  // measured size, frame last asked
+  std::unordered_map<std::string, bool> _reported;  // fonts and images already logged as bad
+  std::unique_ptr<Scratch> _scratch;  // reused vertex and index memory
+};
+
+}  // namespace eng

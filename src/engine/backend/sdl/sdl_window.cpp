@@ -1,0 +1,132 @@
+#include "engine/backend/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const std::string& title, int w, int h) {
+  if (w <= 0 || h <= 0) {
+    w = kDefaultW;
+    h = kDefaultH;
+  }
+  std::unique_ptr<SdlWindow> win(new SdlWindow());
+  // Counted by SDL: the window holds video up for as long as it lives.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    LogError(std::string("cannot start video: ") + SDL_GetError());
+    return nullptr;
+  }
+  win->_videoRef = true;
+  win->_win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!win->_win) {
+    LogError(std::string("cannot open a window: ") + SDL_GetError());
+    return nullptr;
+  }
+  win->_renderer = SdlRenderer::CreateForWindow(win->_win);
+  if (!win->_renderer) return nullptr;
+  return win;
+}
+
+SdlWindow::~SdlWindow() {
+  _renderer.reset();
+  if (_win) SDL_DestroyWindow(_win);
+  if (_videoRef) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint32_t SdlWindow::WindowId() const { return _win ? SDL_GetWindowID(_win) : 0; }
+
+Vec2 SdlWindow::SizePx() const {
+  return {static_cast<float>(_renderer->Width()), static_cast<float>(_renderer->Height())};
+}
+
+void SdlWindow::SetTitle(const std::string& title) {
+  if (_win) SDL_SetWindowTitle(_win, title.c_str());
+}
+
+// Mouse positions come in window points; on high-DPI screens the drawing has more pixels.
+Vec2 SdlWindow::PointsToPx(float x, float y) const {
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(SDL_GetRenderer(_win), &pw, &ph);
+  SDL_GetWindowSize(_win, &ww, &wh);
+  float sx = ww > 0 ? static_cast<float>(pw) / ww : 1, sy = wh > 0 ? static_cast<float>(ph) / wh : 1;
+  return {x * sx, y * sy};
+}
+
+bool SdlWindow::PollEvents(std::vector<InputEvent>& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Translate(e, out);
+  return !_closed;
+}
+
+void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+  auto push = [&](InputEvent::Type t, Vec2 p) {
+    out.push_back({t, p});
+    _lastPos = p;
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      if (!_closed) out.push_back({InputEvent::Quit, {}});
+      _closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.windowID != WindowId()) break;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (!_closed) out.push_back({InputEvent::Quit, {}});
+        _closed = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(SDL_GetRenderer(_win), &pw, &ph);
+        out.push_back({InputEvent::Resized, {static_cast<float>(pw), static_cast<float>(ph)}});
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (_mouseDown || _fingerDown)) {
+        // The release may never reach us: end the press here rather than leave it held.
+        push(InputEvent::PointerUp, _lastPos);
+        _mouseDown = _fingerDown = false;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || _fingerDown) break;
+      _mouseDown = true;
+      push(InputEvent::PointerDown, PointsToPx(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      // Hover moves are reported too; the receiver knows whether the pointer is down.
+      if (e.motion.which == SDL_TOUCH_MOUSEID || _fingerDown) break;
+      push(InputEvent::PointerMove, PointsToPx(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
+      _mouseDown = false;
+      push(InputEvent::PointerUp, PointsToPx(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_FINGERDOWN:
+      if (_fingerDown || _mouseDown) break;  // single touch: later fingers are ignored
+      _fingerDown = true;
+      _touchId = e.tfinger.touchId;
+      _fingerId = e.tfinger.fingerId;
+      push(InputEvent::PointerDown, {e.tfinger.x * SizePx().x, e.tfinger.y * SizePx().y});
+      break;
+    case SDL_FINGERMOTION:
+      if (!_fingerDown || e.tfinger.touchId != _touchId || e.tfinger.fingerId != _fingerId) break;
+      push(InputEvent::PointerMove, {e.tfinger.x * SizePx().x, e.tfinger.y * SizePx().y});
+      break;
+    case SDL_FINGERUP:
+      if (!_fingerDown || e.tfinger.touchId != _touchId || e.tfinger.fingerId != _fingerId) break;
+      _fingerDown = false;
+      push(InputEvent::PointerUp, {e.tfinger.x * SizePx().x, e.tfinger.y * SizePx().y});
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+        out.push_back({InputEvent::Back, {}});
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every upload is gone with the device; they are made again on the next draw.
+      _renderer->DropTextures();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace eng
