@@ -135,6 +135,41 @@ BENCHMARK(BM_RecordToJsonText)
     ->Iterations(500)
     ->Unit(benchmark::kMicrosecond);
 
+// The store's write alone, for the same texts: what is left of a save once the JSON text is made. Second
+// argument: 0 the text keeps its length (a few bytes differ), 1 it grows by one word each time.
+void BM_StoreWriteOnly(benchmark::State& state) {
+  eng::SetLogQuiet(true);
+  Store store;
+  UserInfo u = MakeRecord(static_cast<size_t>(state.range(0)) * 1024);
+  const bool grows = state.range(1) != 0;
+  std::string text = u.ToJsonText();
+  const size_t bytes = text.size();
+  std::vector<double> ms;
+  ms.reserve(state.max_iterations);
+  int n = 0;
+  for (auto _ : state) {
+    ++n;
+    state.PauseTiming();
+    if (grows) {
+      if (n % 50 == 0) text.resize(bytes);
+      text.insert(text.size() / 2, " ");  // JSON whitespace: a valid, longer text
+    }
+    text[text.size() / 3] = static_cast<char>('0' + n % 10);
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = store.prefs->SetString("UserInfo", text);
+    auto t1 = std::chrono::steady_clock::now();
+    if (!ok) state.SkipWithError("write failed");
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  Report(state, ms, bytes);
+}
+BENCHMARK(BM_StoreWriteOnly)
+    ->ArgNames({"KB", "grows"})
+    ->ArgsProduct({{20, 200}, {0, 1}})
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
+
 // Reading the stored text back at start-up (once a run).
 void BM_RecordParse(benchmark::State& state) {
   std::string text = MakeRecord(static_cast<size_t>(state.range(0)) * 1024).ToJsonText();
