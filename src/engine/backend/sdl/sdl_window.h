@@ -32,6 +32,7 @@ public:
   // One SDL event into ours (PollEvents runs every pending event through it).
   void Translate(const SDL_Event& e, std::vector<InputEvent>& out);
   uint32_t WindowId() const;
+  SDL_Window* Handle() const { return _win; }
 
 private:
   SdlWindow() = default;
