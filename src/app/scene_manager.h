@@ -50,6 +50,9 @@ private:
 class Title : public SceneBase {
 public:
   static inline Title* Instance = nullptr;
+  ~Title() override {
+    if (Instance == this) Instance = nullptr;
+  }
   const char* TypeName() const override { return "Title"; }
   void Deserialize(const nlohmann::json& d) override;
   void Awake() override;

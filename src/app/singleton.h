@@ -50,6 +50,13 @@ public:
     return _instance;
   }
 
+  // The instance if there is one already (in the scenes or created before); never creates one.
+  static T* Existing() {
+    if (_instance && _ref.Alive()) return _instance;
+    eng::World* w = eng::World::Current();
+    return w ? w->FindObjectOfType<T>() : nullptr;
+  }
+
   // For tests: forget the instance and the quit flag of this type.
   static void ResetForTests() {
     _instance = nullptr;

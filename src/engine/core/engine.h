@@ -23,6 +23,7 @@ namespace eng {
 class InputState {
 public:
   void PressBack() { backPending_ = true; }
+  bool BackPending() const { return backPending_; }
   // True in the one fixed step that consumes a back key press.
   bool BackDownThisStep() const { return backThisStep_; }
   void BeginFixedStep() {
