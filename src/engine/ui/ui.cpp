@@ -371,6 +371,8 @@ Affine CanvasRootToScreen(const Canvas& c) {
 template <class Fn>
 void Walk(Node* n, const Affine& parentToScreen, Vec2 parentSize, WalkState st, Fn&& fn) {
   if (!n->ActiveSelf() || n->IsDestroyed()) return;
+  // A canvas further down draws and takes touches in its own pass, in its own sorting order.
+  if (auto* c = n->GetComponent<Canvas>(); c && c->enabled) return;
   Affine toScreen = parentToScreen * n->LocalToParent();
   if (auto* g = n->GetComponent<CanvasGroup>()) {
     st.alpha = g->ignoreParentGroups ? g->alpha : st.alpha * g->alpha;
@@ -421,8 +423,9 @@ void DrawUI(IRenderer* r, std::vector<std::string>* texts) {
 }
 
 Rect ScreenBounds(const Node* n) {
+  // Placed by the nearest canvas: a canvas inside another one has a scaler of its own.
   const Node* root = n;
-  while (root->Parent()) root = root->Parent();
+  while (root->Parent() && !root->GetComponent<Canvas>()) root = root->Parent();
   auto* c = root->GetComponent<Canvas>();
   Affine base = c ? CanvasRootToScreen(*c) : Affine{};
   Affine chain;
