@@ -8,6 +8,7 @@
 #include "game/answer_cell.h"
 #include "game/in_game_manager.h"
 #include "menus/screens.h"
+#include "popups/popup_components.h"
 
 void RegisterAppComponents() {
   using eng::ComponentRegistry;
@@ -27,4 +28,5 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<AlphaButton>("AlphaButton");
   ComponentRegistry::Register<AnswerCellParent>("AnswerCellParent");
   ComponentRegistry::Register<AnswerCell>("AnswerCell");
+  RegisterPopupComponents();
 }
