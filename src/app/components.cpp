@@ -6,6 +6,7 @@
 #include "economy/coin_manager.h"
 #include "engine/ui/layout.h"
 #include "game/answer_cell.h"
+#include "game/game_components.h"
 #include "game/in_game_manager.h"
 #include "menus/screens.h"
 #include "popups/popup_components.h"
@@ -29,4 +30,5 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<AnswerCellParent>("AnswerCellParent");
   ComponentRegistry::Register<AnswerCell>("AnswerCell");
   RegisterPopupComponents();
+  RegisterGameComponents();
 }

@@ -1,14 +1,249 @@
 #include "game/in_game_manager.h"
 
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "app/ui_util.h"
+#include "data/game_data_manager.h"
+#include "data/sdb_manager.h"
+#include "economy/coin_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/res/resources.h"
+#include "engine/ui/layout.h"
+#include "game/solving_area.h"
+#include "menus/screens.h"
+#include "popups/popup_manager.h"
+
+namespace {
+const CommonSetting& Settings() {
+  static const CommonSetting kDefaults;
+  const CommonSetting* cs = SdbManager::GetSdbOrNull<CommonSetting>();
+  return cs ? *cs : kDefaults;
+}
+
+void AskPopup(PopupType type, bool isQueued) {
+  PopupManager* pm = PopupManager::Instance();
+  if (!pm || !pm->IsInit() || !pm->GetPopup(type)) {
+    eng::Log(std::string("[QZ] popup ") + PopupTypeName(type) + " is not available");
+    return;
+  }
+  pm->ShowPopup(type, isQueued, false);
+}
+
+eng::Canvas* CanvasOf(const eng::Node* n) {
+  while (n && n->Parent()) n = n->Parent();
+  return n ? n->GetComponent<eng::Canvas>() : nullptr;
+}
+}  // namespace
+
+// ---- InGameManager ------------------------------------------------------------------------------------------------
+
+void InGameManager::Awake() {
+  SceneBase::Awake();
+  if (eng::Node* n = node->FindDeep("solvingArea")) solvingArea = n->GetComponent<SolvingArea>();
+  adsBtn = node->FindDeep("adsBtn");
+  adsBtns[0] = node->FindDeep("adsBtnOn");
+  adsBtns[1] = node->FindDeep("adsBtnOff");
+  if (eng::Node* n = node->FindDeep("imageParent")) imageParent = n->GetComponent<BgImageParent>();
+  RegisterOp("OnPressedBackBtn", [this] { OnPressedBackBtn(); });
+  RegisterOp("OnPressedBonusBtn", [this] { OnPressedBonusBtn(); });
+  RegisterOp("OnPressedAdsBtn", [this] { OnPressedAdsBtn(); });
+}
+
+void InGameManager::OnDestroy() {
+  SceneBase::OnDestroy();
+  if (Instance == this) Instance = nullptr;
+}
+
 void InGameManager::PreInit() {
   SceneBase::PreInit();
   Instance = this;
-  RegisterOp("OnPressedBackBtn", [this] { OnPressedBackBtn(); });
+  AdsBtnChange(false);
+  if (Settings().isForTestFlight) AdsBtnChange(true);
+  if (solvingArea) solvingArea->PreInit();
+  if (imageParent) imageParent->PreInit();
+  // The reward-video listener table joins with the reward videos.
+  if (pendingStartLevel) eng::Invoke(this, "StartPendingLevel", 0, [this] { StartPendingLevel(); });
 }
-void InGameManager::Init() { SceneBase::Init(); }
-void InGameManager::Release() { SceneBase::Release(); }
-void InGameManager::OnPressedBackBtn() { SceneManager::Instance()->ChangeScene(SCENE_KIND::LEVEL); }
+
+void InGameManager::StartPendingLevel() {
+  if (!pendingStartLevel || !solvingArea) return;
+  StageLevel sl = *pendingStartLevel;
+  pendingStartLevel.reset();
+  if (Title::Instance) Title::Instance->StopInvoke();
+  if (LevelMenu::Instance) LevelMenu::Instance->stage = sl.stageIdx;
+  solvingArea->SetStageAndLevel(sl);
+  eng::Log("[QZ] starting at stage " + std::to_string(sl.stageIdx) + ", level " + std::to_string(sl.levelIdx));
+  SceneManager::Instance()->ChangeScene(SCENE_KIND::INGAME);
+}
+
+void InGameManager::Init() {
+  SceneBase::Init();
+  if (solvingArea) solvingArea->InitSolvingArea();
+  if (imageParent) imageParent->Init();
+  if (CoinManager::Instance) {
+    CoinManager::Instance->OnCoinBar(0);
+    CoinManager::Instance->SetColor(true);
+  }
+  eng::Log("[DB] INGAME INIT!!!!!!");
+  const auto& user = GameDataManager::userInfoCache;
+  if (!user.isPlayedTutorial) AskPopup(PopupType::TUTORIAL, true);
+  if (!user.isPlayedTutorial4 && user.currentLan == 2) AskPopup(PopupType::TUTORIAL4, true);
+}
+
+void InGameManager::Release() {
+  SceneBase::Release();
+  if (solvingArea) solvingArea->ReleaseSolvingArea();
+  if (imageParent) imageParent->Release();
+}
+
+void InGameManager::OnPressedBackBtn() {
+  if (LevelMenu::Instance && solvingArea) LevelMenu::Instance->stage = solvingArea->currSL.stageIdx;
+  SceneManager::Instance()->ChangeScene(SCENE_KIND::LEVEL);
+}
+
 // Only while the screen takes touches (level completion and tutorials block it).
 void InGameManager::OnPressedBackKey() {
   if (group && group->blocksRaycasts) OnPressedBackBtn();
+}
+
+void InGameManager::OnPressedBonusBtn() { AskPopup(PopupType::BONUS, false); }
+
+void InGameManager::OnPressedAdsBtn() {
+  if (Settings().isForTestFlight) {
+    GetAdReward();
+    return;
+  }
+  // Reward videos are not part of the game yet: nothing is paid without one.
+  eng::Log("[QZ] no reward video available for GetCoin");
+}
+
+void InGameManager::GetAdReward() {
+  if (!CoinManager::Instance) return;
+  eng::Vec2 from = adsBtn ? adsBtn->WorldPosition().xy() : eng::Vec2{};
+  CoinManager::Instance->UpdateCoinUI(Settings().adReward, from, 0.5f, 0, 0);
+}
+
+void InGameManager::AdsBtnChange(bool _isOn) {
+  // Until reward videos exist no placement is capped.
+  bool shown = Settings().isForTestFlight || _isOn;
+  if (adsBtns[0]) adsBtns[0]->SetActive(shown);
+  if (adsBtns[1]) adsBtns[1]->SetActive(!shown);
+  if (solvingArea) {
+    std::string reward = std::to_string(Settings().adReward);
+    if (solvingArea->rewardCoinText1) solvingArea->rewardCoinText1->text = reward;
+    if (solvingArea->rewardCoinText2) solvingArea->rewardCoinText2->text = reward;
+  }
+}
+
+// ---- BgImageParent ------------------------------------------------------------------------------------------------
+
+void BgImageParent::Awake() {
+  UIObject::Awake();
+  auto image = [this](const char* name) {
+    eng::Node* n = node->FindDeep(name);
+    return n ? n->GetComponent<eng::Image>() : nullptr;
+  };
+  bg = image("bg");
+  gradient = image("gradient");
+  bgColor = image("bgColor");
+}
+
+void BgImageParent::PreInit() {
+  UIObject::PreInit();
+  if (auto* cd = SdbManager::GetSdbOrNull<CountryData>()) countries = &cd->countryData;
+}
+
+void BgImageParent::Init() {
+  UIObject::Init();
+  if (DeviceUtil::GetScaleMatch() == 1.0f) {
+    node->rect.sizeDelta = {0, 870};
+  } else {
+    // The screen's height in canvas units, less the wheel area.
+    eng::Canvas* c = CanvasOf(node);
+    float scale = c && c->Scale() > 0 ? c->Scale() : 1;
+    node->rect.sizeDelta = {0, eng::Screen::SizePx().y / scale - 1100};
+  }
+  int stage = LevelMenu::Instance ? LevelMenu::Instance->stage : 1;
+  if (!countries || stage < 1 || static_cast<size_t>(stage - 1) >= countries->size()) {
+    eng::LogError("[DB] no country for stage " + std::to_string(stage));
+    return;
+  }
+  const CountryClass& country = (*countries)[static_cast<size_t>(stage - 1)];
+  if (bg) bg->SetSprite(country.bgSprite);
+  if (gradient) gradient->SetSprite(country.Gradient());
+  if (bgColor) bgColor->color = country.BgColor();
+  if (currBgObj) eng::Node::Destroy(currBgObj);
+  currBgObj = nullptr;
+  static const std::optional<nlohmann::json> decoTemplate = eng::Resources::LoadJson(kDecoTemplate);
+  if (!decoTemplate || !decoTemplate->is_object()) {
+    eng::LogError(std::string("[QZ] no decoration template ") + kDecoTemplate);
+    return;
+  }
+  currBgObj = eng::BuildUnder(*decoTemplate, node);
+  if (eng::Node* img = currBgObj->FindDeep("decoImg"))
+    if (auto* im = img->GetComponent<eng::Image>()) im->SetSprite(country.bgDeco);
+}
+
+void BgImageParent::Release() {
+  UIObject::Release();
+  if (currBgObj) eng::Node::Destroy(currBgObj);
+  currBgObj = nullptr;
+}
+
+// ---- StageObj -----------------------------------------------------------------------------------------------------
+
+bool EqualResolution(const ScreenVector& v, eng::Vec2 _resolution) {
+  if (v.screenSize.x == 0 || v.screenSize.y == 0) return false;
+  // nearbyint rounds halves to even in the default rounding mode.
+  return std::nearbyint(_resolution.x / v.screenSize.x) == std::nearbyint(_resolution.y / v.screenSize.y);
+}
+
+void StageObj::Deserialize(const nlohmann::json& d) {
+  if (d.contains("objs") && d["objs"].is_array())
+    for (auto& o : d["objs"])
+      if (o.is_string()) _objNames.push_back(o.get<std::string>());
+}
+
+void StageObj::Awake() {
+  UIObject::Awake();
+  for (auto& name : _objNames)
+    if (eng::Node* n = node->FindDeep(name)) objs.push_back(n);
+  if (_objNames.empty()) objs.push_back(node);
+}
+
+void StageObj::OnEnable() {
+  if (_fitted) return;
+  _fitted = true;
+  eng::Vec2 s = eng::Screen::SizePx();
+  // 1
+  eng::Log(std::to_string(static_cast<int>(s.x)) + " " + std::to_string(static_cast<int>(s.y)));
+  // 2
+  if (ContainScreen()) return;
+  // 3
+  Scale(FallbackFactor(s, DeviceUtil::GetScaleMatch()));
+}
+
+bool StageObj::ContainScreen() {
+  eng::Vec2 s = eng::Screen::SizePx();
+  for (const ScreenVector& v : Settings().screenVectorList) {
+    if (!EqualResolution(v, s)) continue;
+    Scale(v.scale);
+    return true;
+  }
+  return false;
+}
+
+float StageObj::FallbackFactor(eng::Vec2 screenPx, float scaleMatch) {
+  if (scaleMatch == 0) return 1;
+  return screenPx.y < 1920 ? screenPx.y / 720 : screenPx.y / 1920;
+}
+
+void StageObj::Scale(float k) {
+  for (eng::Node* n : objs) {
+    n->rect.anchoredPosition = n->rect.anchoredPosition * k;
+    n->rect.localScale = n->rect.localScale * k;
+  }
 }

@@ -1,7 +1,729 @@
+// The puzzle controller. Sections: fields and preparation; level visit; word check; wheel and trace; hints;
+// completion and level moves; bonus reward. The answer grid is in answer_grid.cpp.
 #include "game/solving_area.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "app/scene_manager.h"
+#include "app/sound_manager.h"
+#include "app/ui_util.h"
+#include "data/game_data_manager.h"
+#include "data/protect_problem.h"
+#include "data/sdb_manager.h"
+#include "economy/coin_manager.h"
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/fx/particles.h"
+#include "engine/loc/localization.h"
+#include "engine/ui/line_renderer.h"
+#include "game/answer_cell.h"
+#include "game/current_text.h"
+#include "game/in_game_manager.h"
+#include "game/word_block.h"
+#include "menus/screens.h"
+#include "popups/bonus_word_popup.h"
+#include "popups/dictionary_popup.h"
+#include "popups/popup_manager.h"
+
+namespace {
+
+UserInfo& User() { return GameDataManager::userInfoCache; }
+size_t Lan() { return static_cast<size_t>(std::max(0, GameDataManager::userInfoCache.currentLan)); }
+
+bool Contains(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+void PlayEffect(EffectSound e) {
+  if (auto* s = SoundManager::Instance()) s->PlayEffect(e);
+}
+
+// Asks the popup manager for a popup; false (and a log line) when that popup is not part of the game yet.
+bool AskPopup(PopupType type, bool isQueued) {
+  PopupManager* pm = PopupManager::Instance();
+  if (!pm || !pm->IsInit() || !pm->GetPopup(type)) {
+    eng::Log(std::string("[QZ] popup ") + PopupTypeName(type) + " is not available");
+    return false;
+  }
+  pm->ShowPopup(type, isQueued, false);
+  return true;
+}
+
+// The in-game screen's switch for all touches.
+void SetSceneTouches(bool on) {
+  if (InGameManager::Instance && InGameManager::Instance->Group())
+    InGameManager::Instance->Group()->blocksRaycasts = on;
+}
+
+// Changes the wallet by `delta` through the coin bar (saved at once); straight in the record without a bar.
+void UpdateCoins(int delta) {
+  if (CoinManager::Instance) {
+    CoinManager::Instance->UpdateCoinUI(delta);
+    return;
+  }
+  auto& user = User();
+  size_t lan = Lan();
+  if (lan >= user.coin.size()) return;
+  user.coin[lan] += delta;
+  GameDataManager::Instance().SaveUserCache(true);
+}
+
+eng::Canvas* CanvasOf(const eng::Node* n) {
+  while (n && n->Parent()) n = n->Parent();
+  return n ? n->GetComponent<eng::Canvas>() : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> SolvingArea::Letters(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    out.push_back(s.substr(i, std::min(len, s.size() - i)));
+    i += len;
+  }
+  return out;
+}
+
+std::string SolvingArea::ToUpper(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// ---- fields and preparation ---------------------------------------------------------------------------------------
+
 SolvingArea::SolvingArea() { wantUpdate = true; }
-SolvingArea::~SolvingArea() = default;
-void SolvingArea::Awake() {}
-void SolvingArea::Update(float) {}
-void SolvingArea::Deserialize(const nlohmann::json& d) { eng::Component::Deserialize(d); }
+
+SolvingArea::~SolvingArea() {
+  delete blockPool;
+  delete cellParentPool;
+}
+
+void SolvingArea::Deserialize(const nlohmann::json& d) {
+  if (d.contains("possibleTwoLineCnt") && d["possibleTwoLineCnt"].is_number_integer())
+    possibleTwoLineCnt = d["possibleTwoLineCnt"].get<int>();
+  if (d.contains("toastTerm") && d["toastTerm"].is_string()) _toastTerm = d["toastTerm"].get<std::string>();
+  if (d.contains("noCoinTerm") && d["noCoinTerm"].is_string()) _noCoinTerm = d["noCoinTerm"].get<std::string>();
+}
+
+void SolvingArea::Awake() {
+  // Fields are nodes of the whole in-game screen, found by name.
+  eng::Node* screen = node;
+  while (screen->Parent() && !screen->GetComponent<SceneBase>()) screen = screen->Parent();
+  auto find = [screen](const char* name) { return screen->FindDeep(name); };
+  auto text = [&](const char* name) {
+    eng::Node* n = find(name);
+    return n ? n->GetComponent<eng::Text>() : nullptr;
+  };
+  auto image = [&](const char* name) {
+    eng::Node* n = find(name);
+    return n ? n->GetComponent<eng::Image>() : nullptr;
+  };
+  auto animator = [&](const char* name) {
+    eng::Node* n = find(name);
+    return n ? n->GetComponent<eng::Animator>() : nullptr;
+  };
+  if (eng::Node* n = find("answerCellParent")) answerCellParent = n->GetComponent<AnswerCellParent>();
+  cellParentList = find("cellParentList");
+  if (eng::Node* n = find("succesParticles"))
+    for (int i = 0; i < n->ChildCount(); ++i)
+      if (auto* p = n->Child(i)->GetComponent<eng::ParticleSystem>()) succesParticles.push_back(p);
+  if (eng::Node* n = find("wordBlock")) wordBlock = n->GetComponent<WordBlock>();
+  solvingAreaParent = find("solvingAreaParent");
+  if (eng::Node* n = find("lineRenderer")) lineRenderer = n->GetComponent<eng::UILineRenderer>();
+  if (eng::Node* n = find("debugLineRenderer")) debugLineRenderer = n->GetComponent<eng::UILineRenderer>();
+  if (eng::Node* n = find("currentText")) currentText = n->GetComponent<CurrentText>();
+  hintBtn = find("hintBtn");
+  hintCntObj = find("hintCntObj");
+  hintCntTxt = text("hintCntTxt");
+  hintAnim = hintBtn ? hintBtn->GetComponent<eng::Animator>() : nullptr;
+  showLevel = text("showLevel");
+  backGround = image("backGround");
+  outDrop = image("outDrop");
+  bonusCoin = text("bonusCoin");
+  rewardCoinText1 = text("rewardCoinText1");
+  rewardCoinText2 = text("rewardCoinText2");
+  toastPopup = animator("toastPopup");
+  toastText = text("toastText");
+  bonusBtnAnim = animator("bonusBtn");
+  if (eng::Node* n = find("glowParticle")) {
+    glowParticle = n->GetComponent<eng::ParticleSystem>();
+    particleRect = n;
+  }
+  // Templates are copied, never shown themselves.
+  if (wordBlock) wordBlock->node->SetActive(false);
+  if (answerCellParent) answerCellParent->node->SetActive(false);
+
+  RegisterOp("OnPressedHintBtn", [this] { OnPressedHintBtn(); });
+  RegisterOp("CheckPossibleComplete", [this] { CheckPossibleComplete(); });
+  RegisterOp("MoveLevel", [this] { MoveLevel(); });
+  RegisterOp("OnPressedNextLevel", [this] { GoNextOrBackLevel(true); });
+  RegisterOp("OnPressedBackLevel", [this] { GoNextOrBackLevel(false); });
+}
+
+void SolvingArea::PreInit() {
+  // 1
+  selectedBlock.clear();
+  answers.clear();
+  bonusWords.clear();
+  ansDoneList.clear();
+  bonusDoneList.clear();
+  // 2
+  countryData = SdbManager::GetSdbOrNull<CountryData>();
+  // 3
+  if (!blockPool && wordBlock) blockPool = new ObjectPool<WordBlock>(wordBlock, "WordBlock", node, 10, 2);
+  if (!cellParentPool && answerCellParent && cellParentList)
+    cellParentPool = new ObjectPool<AnswerCellParent>(answerCellParent, "AnsCellParent", cellParentList, 8, 2);
+  if (!blockPool || !cellParentPool) eng::LogError("[QZ] in-game screen without tile or row template");
+  // 4
+  commonSetting = SdbManager::GetSdbOrNull<CommonSetting>();
+  if (!commonSetting) eng::LogError("[DB] no CommonSetting: the in-game screen runs on defaults");
+  static const CommonSetting kDefaults;
+  const CommonSetting& cs = commonSetting ? *commonSetting : kDefaults;
+  if (bonusCoin) {
+    bonusCoin->text = "+";
+    bonusCoin->text += std::to_string(cs.bonusReward);
+  }
+  if (rewardCoinText1) rewardCoinText1->text = std::to_string(cs.adReward);
+  if (rewardCoinText2) rewardCoinText2->text = std::to_string(cs.adReward);
+  // 5
+  if (currentText) currentText->PreInit();
+  // 6
+  stageData = &ProtectedPromplems::Instance();
+  // 7
+  bool heightMatched = DeviceUtil::GetScaleMatch() == 1.0f;
+  if (solvingAreaParent) solvingAreaParent->rect.sizeDelta = {0, heightMatched ? 1050.0f : 1100.0f};
+  lineOffset = 1;
+  if (heightMatched && lineRenderer) {
+    float worldX = lineRenderer->node->LocalToWorld().ScaleX();
+    if (worldX > 0) lineOffset = lineRenderer->node->rect.localScale.x / worldX;
+  }
+  // The record keepers of the bonus word index and the word list, until their popups are prepared.
+  BonusWordPopup::EnsureInstance();
+  DictionaryPopup::EnsureInstance();
+  DictionaryScrollView::EnsureInstance();
+}
+
+void SolvingArea::SetStageAndLevel(StageLevel sl) { currSL = sl; }
+
+int SolvingArea::LevelCount(int stageIdx) const {
+  StageDic& dic = ProtectedPromplems::Instance().stageData();
+  const StageLeveles* levels = dic.Find(stageIdx);
+  return levels ? static_cast<int>(levels->list.size()) : 0;
+}
+
+const CommonSetting& SolvingArea::Settings() const {
+  static const CommonSetting kDefaults;
+  return commonSetting ? *commonSetting : kDefaults;
+}
+
+// ---- level visit ------------------------------------------------------------------------------------------------
+
+void SolvingArea::InitSolvingArea() {
+  // 1
+  int levelCount = LevelCount(currSL.stageIdx);
+  if (currSL.levelIdx < 0) currSL.levelIdx = 0;
+  if (currSL.levelIdx >= levelCount) currSL.levelIdx = levelCount - 1;
+  // 2
+  stageDic = &ProtectedPromplems::Instance().stageData();
+  const StageLeveles* levels = stageDic->Find(currSL.stageIdx);
+  if (levels && currSL.levelIdx >= 0 && currSL.levelIdx < static_cast<int>(levels->list.size())) {
+    currStage = levels->list[static_cast<size_t>(currSL.levelIdx)];
+  } else {
+    // Content without this stage: an empty level rather than a crash.
+    eng::LogError("[DB] no level " + std::to_string(currSL.levelIdx) + " in stage " +
+                  std::to_string(currSL.stageIdx));
+    currSL.levelIdx = std::max(0, currSL.levelIdx);
+    currStage = Stage{};
+  }
+  // 3
+  answers = currStage.answers.list;
+  bonusWords = currStage.bonus.list;
+  currWord.clear();
+  showString.clear();
+  if (currentText) currentText->UpdateText("");
+  // 4
+  if (showLevel) showLevel->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), currSL.levelIdx + 1);
+  // 5
+  const CountryClass* country = nullptr;
+  if (countryData && currSL.stageIdx >= 1 && static_cast<size_t>(currSL.stageIdx - 1) < countryData->countryData.size())
+    country = &countryData->countryData[static_cast<size_t>(currSL.stageIdx - 1)];
+  if (country) {
+    if (backGround) backGround->color = country->MainColor();
+    if (lineRenderer) lineRenderer->color = country->SubColor();
+    if (outDrop) outDrop->color = country->OutDropColor();
+  } else {
+    eng::LogError("[DB] no country for stage " + std::to_string(currSL.stageIdx));
+  }
+  // 6
+  if (lineRenderer) lineRenderer->SetPoints({});
+  // 7
+  if (hintAnim) hintAnim->Play("Hint", 0, 0);
+  // 8
+  isPressed = false;
+  currWordBlock = nullptr;
+  SetHintButtonTouch(true);
+  // 9
+  if (currentText) currentText->Init();
+  // 10
+  SetSceneTouches(true);
+  // 11
+  SetHintCntObj();
+  // 12
+  SetWordBlocks();
+  // 13
+  SetAnswerCellParent();
+  // 14
+  RestoreHints();
+  // 15
+  GameDataManager::Instance().SaveUserCache(true);
+  // 16
+  isInit = true;
+  // 17
+  if (debugLineRenderer && debugLineRenderer->node->ActiveInHierarchy()) {
+    debugLineRenderer->node->SetAsLastSibling();
+    UpdateDebugLine();
+  }
+}
+
+void SolvingArea::ReleaseSolvingArea() {
+  for (WordBlock* b : selectedBlock) b->ReleaseWordBlock();
+  if (blockPool) blockPool->PushAll(false);
+  if (cellParentPool) cellParentPool->PushAll(false);
+  ansDoneList.clear();
+  bonusDoneList.clear();
+  selectedBlock.clear();
+  currWordBlock = nullptr;
+  if (lineRenderer) lineRenderer->SetPoints({});
+  isInit = false;
+}
+
+void SolvingArea::SetWordBlocks() {
+  if (!blockPool) return;
+  std::vector<std::string> letters = Letters(currStage.map);
+  const int L = static_cast<int>(letters.size());
+  bool heightMatched = DeviceUtil::GetScaleMatch() == 1.0f;
+  float s, d;
+  if (L <= 4) {
+    s = 1.8f;
+    d = heightMatched ? 325 : 350;
+  } else if (L <= 6) {
+    s = heightMatched ? 1.4f : 1.5f;
+    d = heightMatched ? 345 : 365;
+  } else {
+    s = heightMatched ? 1.2f : 1.3f;
+    d = heightMatched ? 350 : 375;
+  }
+  for (int i = 0; i < L; ++i) {
+    WordBlock* tile = blockPool->Pop();
+    if (!tile) break;
+    tile->letterCount = L;
+    tile->Init(letters[static_cast<size_t>(i)], -(360.0f / static_cast<float>(L)) * static_cast<float>(i));
+    tile->SetBlockSize(s);
+    tile->SetDitance(d);
+  }
+}
+
+// ---- word check -------------------------------------------------------------------------------------------------
+
+bool SolvingArea::WordMatches(const std::string& levelWord, const std::string& trace) {
+  return ToUpper(levelWord) == trace;
+}
+
+void SolvingArea::AddAndShowAnswerText(const std::string& addText) {
+  showString = showString.empty() ? addText : showString + addText;
+  currWord += addText;
+  if (currentText) currentText->UpdateText(showString);
+}
+
+void SolvingArea::ShowToast(const std::string& message) {
+  if (toastText) toastText->text = message;
+  if (toastPopup) toastPopup->Play("ToastPopup", 0, 0);
+}
+
+bool SolvingArea::CheckInBonusWords() {
+  auto it = std::find_if(bonusWords.begin(), bonusWords.end(),
+                         [this](const std::string& w) { return WordMatches(w, currWord); });
+  if (it == bonusWords.end()) return false;
+  const std::string word = *it;
+  // 2.1
+  if (Contains(bonusDoneList, word)) {
+    if (currentText) currentText->ShakeAnim();
+    ShowToast(eng::Localize(_toastTerm));
+    return false;
+  }
+  // 2.2
+  bonusDoneList.push_back(word);
+  BonusWordPopup* popup = BonusWordPopup::EnsureInstance();
+  if (!popup || !popup->AddBonusWord(currSL, word)) {
+    ShowToast(eng::Localize(_toastTerm));
+    return false;
+  }
+  if (currentText) currentText->BonusAnim();
+  PlayEffect(EffectSound::Bonus);
+  return true;
+}
+
+bool SolvingArea::CheckInAnswers() {
+  auto it = std::find_if(answers.begin(), answers.end(),
+                         [this](const std::string& w) { return WordMatches(w, currWord); });
+  if (it == answers.end()) {
+    if (currentText) currentText->ShakeAnim();
+    return false;
+  }
+  size_t i = static_cast<size_t>(it - answers.begin());
+  AnswerCellParent* row = cellParentPool && i < cellParentPool->PopList().size() ? cellParentPool->PopList()[i] : nullptr;
+  if (Contains(ansDoneList, *it)) {
+    if (currentText) currentText->ClearAnim();
+    if (row) row->PlayAnim();
+    return false;
+  }
+  ansDoneList.push_back(*it);
+  if (row) row->ClearWord();
+  if (currentText) currentText->ClearAnim();
+  return true;
+}
+
+void SolvingArea::UnPressAndCheckTextBlocks() {
+  // 1
+  if (selectedBlock.empty()) return;
+  // 2, 3
+  bool bonus = CheckInBonusWords();
+  bool answer = false;
+  if (bonus) {
+    eng::Invoke(this, "BonusAnimStart", 0.2f, [this] { BonusAnimStart(); });
+  } else {
+    // 4
+    answer = CheckInAnswers();
+    // 5
+    if (answer) {
+      if (ansDoneList.size() == answers.size()) {
+        SetCoinButtonsBlocked(true);
+        eng::Invoke(this, "ClearGame", 1.5f, [this] { ClearGame(); });
+        SetSceneTouches(false);
+      }
+      if (debugLineRenderer && debugLineRenderer->node->ActiveInHierarchy()) UpdateDebugLine();
+    }
+  }
+  // 6
+  if (!bonus && !answer) PlayEffect(EffectSound::AlreadyFound);
+  // 7
+  if (blockPool)
+    for (WordBlock* b : blockPool->PopList()) b->ReleaseWordBlock();
+  isPressed = false;
+  currWord.clear();
+  currWordBlock = nullptr;
+  showString.clear();
+  selectedBlock.clear();
+  if (lineRenderer) lineRenderer->node->SetActive(false);
+}
+
+// ---- wheel and trace --------------------------------------------------------------------------------------------
+
+void SolvingArea::Update(float) {
+  auto& ptr = eng::Engine::Get().pointer;
+  bool down = ptr.IsPressed();
+  // A press and release between two frames still counts as a release.
+  bool wentDown = down && !_pointerWasDown;
+  bool wentUp = !down && (_pointerWasDown || isPressed);
+  _pointerWasDown = down;
+  HandleInput(wentDown, wentUp, ptr.Position());
+}
+
+void SolvingArea::HandleInput(bool pointerDown, bool pointerUp, eng::Vec2 pointerScreenPx) {
+  _pointerPx = pointerScreenPx;
+  if (!isInit) return;
+  // Only while the in-game screen is the one shown.
+  if (auto* sm = SceneManager::Instance(); sm && sm->IsInitialized() && sm->CurrentSceneKind() != SCENE_KIND::INGAME)
+    return;
+  // 1
+  if (pointerDown) isPressed = true;
+  // 2
+  if (pointerUp) {
+    if (!isPressed) return;
+    isPressed = false;
+    UnPressAndCheckTextBlocks();
+  }
+  // 3
+  if (isPressed) {
+    if (!selectedBlock.empty()) UpdateLine();
+    isPossibleSelect = true;
+  }
+}
+
+void SolvingArea::SetIsPressed(bool isPress) {
+  if (isPress == isPressed) return;
+  isPressed = isPress;
+  if (!isPressed) UnPressAndCheckTextBlocks();
+}
+
+void SolvingArea::PressedCheckTextBlock(WordBlock* block) {
+  // 1
+  if (!isPressed || !block) return;
+  // 2
+  if (lineRenderer) lineRenderer->node->SetActive(true);
+  currWordBlock = block;
+  // 3
+  if (selectedBlock.empty() && currentText) {
+    currentText->node->SetActive(true);
+    currentText->StartAnim();
+  }
+  // 4
+  selectedBlock.push_back(block);
+  AddAndShowAnswerText(block->myText);
+  // 5
+  PlayEffect(EffectSound::WordSelect);
+  // 6
+  SetBlockBtnSize();
+  // The line reaches the new tile in this frame, not the next.
+  UpdateLine();
+}
+
+void SolvingArea::CheckRemoveBlock(WordBlock* block) {
+  if (!isPressed || selectedBlock.size() < 2 || selectedBlock[selectedBlock.size() - 2] != block) return;
+  // 1
+  selectedBlock.back()->ReleaseWordBlock();
+  selectedBlock.pop_back();
+  // 2
+  currWordBlock = block;
+  // 3
+  showString.clear();
+  currWord.clear();
+  for (WordBlock* b : selectedBlock) AddAndShowAnswerText(b->myText);
+  // 4
+  SetBlockBtnSize();
+  UpdateLine();
+}
+
+eng::Vec2 SolvingArea::PointerWorldPosition() const {
+  eng::Canvas* c = CanvasOf(node);
+  return c ? c->ScreenToCanvas(_pointerPx) : _pointerPx;
+}
+
+void SolvingArea::UpdateLine() {
+  if (!lineRenderer) return;
+  eng::Vec2 origin = node->WorldPosition().xy();
+  std::vector<eng::Vec2> points;
+  points.reserve(selectedBlock.size() + 1);
+  for (WordBlock* b : selectedBlock) points.push_back((b->BGPos() - origin) * lineOffset);
+  points.push_back((PointerWorldPosition() - origin) * lineOffset);
+  lineRenderer->SetPoints(std::move(points));
+}
+
+void SolvingArea::UpdateDebugLine() {
+  if (!debugLineRenderer || !blockPool) return;
+  auto pending = std::find_if(answers.begin(), answers.end(),
+                              [this](const std::string& a) { return !Contains(ansDoneList, a); });
+  if (pending == answers.end()) return;
+  eng::Vec2 origin = node->WorldPosition().xy();
+  std::vector<eng::Vec2> points;
+  for (const std::string& letter : Letters(ToUpper(*pending))) {
+    for (WordBlock* b : blockPool->PopList()) {
+      if (b->myText != letter) continue;
+      eng::Vec2 p = b->BGPos() - origin * lineOffset;
+      if (std::find(points.begin(), points.end(), p) != points.end()) continue;
+      points.push_back(p);
+      break;
+    }
+  }
+  debugLineRenderer->SetPoints(std::move(points));
+}
+
+// ---- hints ------------------------------------------------------------------------------------------------------
+
+void SolvingArea::SetHintButtonTouch(bool on) {
+  if (!hintBtn) return;
+  if (auto* g = hintBtn->GetComponent<eng::Graphic>()) g->raycastTarget = on;
+}
+
+void SolvingArea::OnPressedHintBtn() {
+  // 1
+  if (!selectedBlock.empty() || !cellParentPool) return;
+  // 2
+  const auto& rows = cellParentPool->PopList();
+  std::vector<AnswerCellParent*> candidates;
+  for (AnswerCellParent* r : rows)
+    if (!r->isClear() && !r->isAllOpen()) candidates.push_back(r);
+  // 3
+  if (candidates.empty()) {
+    eng::Log("[DB] ALL OPEN CANT USE HINT!!");
+    SetHintButtonTouch(false);
+    return;
+  }
+  auto& user = User();
+  size_t lan = Lan();
+  // 4
+  if (!user.isHintFirst) {
+    user.isHintFirst = true;
+    // Until the explanation popup exists, the first press gives its hint at once.
+    if (AskPopup(PopupType::HINT, false)) return;
+  }
+  // 5
+  if (lan < user.hintItem.size() && user.hintItem[lan] >= 1) {
+    user.hintItem[lan] -= 1;
+    SetHintCntObj();
+  } else if (lan >= user.coin.size() || user.coin[lan] < Settings().hintCost) {
+    ShowToast(eng::Localize(_noCoinTerm));
+    PlayEffect(EffectSound::AlreadyFound);
+    return;
+  } else {
+    UpdateCoins(-Settings().hintCost);
+  }
+  // 6
+  int M = 0;
+  for (AnswerCellParent* r : candidates) M = std::max(M, r->length);
+  // 7
+  for (int y = 0; y < M; ++y) {
+    for (size_t x = 0; x < rows.size(); ++x) {
+      if (!rows[x]->HintOpen(y, true)) continue;
+      if (lan < user.maxSL.size() && user.maxSL[lan] == currSL && lan < user.hintList.size()) {
+        user.hintList[lan].list.push_back(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+        GameDataManager::Instance().SaveUserCache(true);
+      }
+      return;
+    }
+  }
+}
+
+void SolvingArea::RestoreHints() {
+  auto& user = User();
+  size_t lan = Lan();
+  if (!cellParentPool || lan >= user.maxSL.size() || lan >= user.hintList.size() || !(user.maxSL[lan] == currSL))
+    return;
+  const auto& rows = cellParentPool->PopList();
+  for (const eng::Vec2& p : user.hintList[lan].list) {
+    // Stored data is outside input: positions that do not fit this level are skipped.
+    if (!(p.x >= 0) || !(p.y >= 0) || p.x >= static_cast<float>(rows.size())) continue;
+    AnswerCellParent* row = rows[static_cast<size_t>(std::floor(p.x))];
+    if (p.y >= static_cast<float>(row->length)) continue;
+    row->HintOpen(static_cast<int>(std::floor(p.y)), false);
+  }
+}
+
+void SolvingArea::SetHintCntObj() {
+  auto& user = User();
+  size_t lan = Lan();
+  int items = lan < user.hintItem.size() ? user.hintItem[lan] : 0;
+  if (hintCntObj) hintCntObj->SetActive(items > 0);
+  if (hintCntTxt) hintCntTxt->text = std::to_string(items);
+}
+
+// ---- completion and level moves -----------------------------------------------------------------------------------
+
+void SolvingArea::SetCoinButtonsBlocked(bool blocked) {
+  coinButtonsBlocked = blocked;
+  if (CoinManager::Instance) CoinManager::Instance->isBlockBtn = blocked;
+}
+
+void SolvingArea::ClearGame() {
+  auto& user = User();
+  size_t lan = Lan();
+  // 1
+  lastClearWasFirst = false;
+  if (lan < user.maxSL.size() && user.maxSL[lan] <= currSL) {
+    if (lan < user.hintList.size()) user.hintList[lan].list.clear();
+    StageLevel next(currSL.stageIdx, currSL.levelIdx + 1);
+    if (next.levelIdx >= LevelCount(currSL.stageIdx)) next = StageLevel(currSL.stageIdx + 1, 0);
+    user.maxSL[lan] = next;
+    GameDataManager::Instance().SaveUserCache(true);
+    lastClearWasFirst = true;
+  }
+  // 2
+  SetCoinButtonsBlocked(false);
+  // 3
+  bool shown = AskPopup(PopupType::LEVEL_CLEAR, false);
+  // 4
+  if (BonusWordPopup* bp = BonusWordPopup::EnsureInstance()) bp->CheckOverBonusDictionary();
+  // 5
+  eng::Log("[DB] LEVEL CLEAR!! LOCAL DATA!! : " + user.ToJsonText());
+  // Without the level clear popup the player still goes on: the next level, or the stage menu after the last.
+  if (!shown) eng::Invoke(this, "GoOnWithoutPopup", kGoOnDelay, [this] { GoOnAfterClear(); });
+}
+
+void SolvingArea::GoOnAfterClear() {
+  if (IsStageClear()) {
+    if (LevelMenu::Instance) LevelMenu::Instance->stage = currSL.stageIdx;
+    if (auto* sm = SceneManager::Instance()) sm->ChangeScene(SCENE_KIND::STAGE);
+  } else {
+    GoNextLevel();
+  }
+}
+
+bool SolvingArea::IsStageClear() const { return currSL.levelIdx + 1 == LevelCount(currSL.stageIdx); }
+
+void SolvingArea::GoNextLevel() {
+  ReleaseSolvingArea();
+  currSL.levelIdx += 1;
+  InitSolvingArea();
+}
+
+void SolvingArea::GoNextOrBackLevel(bool isNext) {
+  ReleaseSolvingArea();
+  currSL.levelIdx += isNext ? 1 : -1;
+  InitSolvingArea();
+}
+
+void SolvingArea::MoveLevel() {
+  if (testMove.empty()) return;
+  int n = 0;
+  const char* first = testMove.data();
+  const char* last = first + testMove.size();
+  if (*first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, last, n);
+  if (ec != std::errc() || end != last) return;
+  ReleaseSolvingArea();
+  currSL.levelIdx = n - 1;
+  InitSolvingArea();
+}
+
+void SolvingArea::CheckPossibleComplete() {
+  std::vector<std::string> wheel = Letters(currStage.map);
+  for (const std::string& answer : answers) {
+    std::vector<std::string> pool = wheel;
+    for (const std::string& letter : Letters(ToUpper(answer))) {
+      auto it = std::find(pool.begin(), pool.end(), letter);
+      if (it == pool.end()) {
+        eng::Log("[DB] IMPOSSIBLE ANSWER!!! - Stage : " + std::to_string(currSL.stageIdx) +
+                 ", Level : " + std::to_string(currSL.levelIdx));
+        return;
+      }
+      pool.erase(it);
+    }
+  }
+  eng::Log("[DB] POSSIBLE ANSWER!!!");
+}
+
+// ---- bonus reward -------------------------------------------------------------------------------------------------
+
+void SolvingArea::BonusAnimStart() {
+  if (!glowParticle || !bonusBtnAnim) {
+    BonusAnim();
+    return;
+  }
+  if (particleRect) particleRect->rect.anchoredPosition = {0, 0};
+  glowParticle->Play();
+  eng::Tweens().Kill(glowParticle);
+  eng::Node* glow = glowParticle->node;
+  eng::Vec3 target = bonusBtnAnim->node->WorldPosition();
+  eng::Tweens()
+      .To<eng::Vec3>(this, glowParticle, [glow] { return glow->WorldPosition(); },
+                     [glow](const eng::Vec3& p) { glow->SetWorldPosition(p); }, target, 0.5f)
+      .SetEase(eng::Ease::InExpo)
+      .OnComplete([this] { BonusAnim(); });
+}
+
+void SolvingArea::BonusAnim() {
+  if (glowParticle) glowParticle->Stop();
+  if (bonusBtnAnim) bonusBtnAnim->Play("BonusBtn", 0, 0);
+  eng::Invoke(this, "GetBonusCoin", 0.75f, [this] { GetBonusCoin(); });
+}
+
+void SolvingArea::GetBonusCoin() { UpdateCoins(Settings().bonusReward); }

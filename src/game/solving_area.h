@@ -140,10 +140,26 @@ public:
 
   // Number of levels of a stage in the decrypted content of the current language (0 when unknown).
   int LevelCount(int stageIdx) const;
+  // The letters of a wheel map or a word, one UTF-8 code point each.
+  static std::vector<std::string> Letters(const std::string& s);
+  // Upper case as the word check compares (Latin letters; Hangul and kana have no case).
+  static std::string ToUpper(const std::string& s);
   // Whether a level word matches the current trace: the word upper-cased equals the trace exactly.
   static bool WordMatches(const std::string& levelWord, const std::string& trace);
   // Plays the in-game toast with a message.
   void ShowToast(const std::string& message);
+  // The tuning values (defaults when the content has none).
+  const CommonSetting& Settings() const;
+  // The pointer in canvas (world) units, as the trace line sees it.
+  eng::Vec2 PointerWorldPosition() const;
+  // After ClearGame when no level clear popup takes over: the next level, or the stage menu after the last.
+  void GoOnAfterClear();
+  static constexpr float kGoOnDelay = 1.2f;
+
+  // The coin bar's buttons are locked from the last answer until level completion.
+  bool coinButtonsBlocked = false;
+  // Whether the last ClearGame was a first clear (what the level clear popup fills its gauge by).
+  bool lastClearWasFirst = false;
 
 private:
   void AddAndShowAnswerText(const std::string& addText);
@@ -153,6 +169,11 @@ private:
   void UpdateDebugLine();
   void SetWordBlocks();
   void RestoreHints();
+  void SetHintButtonTouch(bool on);
+  void SetCoinButtonsBlocked(bool blocked);
+
+  std::string _toastTerm = "alreadyFoundToast";
+  std::string _noCoinTerm = "notEnoughCoinToast";
 
   bool _pointerWasDown = false;
   eng::Vec2 _pointerPx;

@@ -1,0 +1,202 @@
+#include "game/word_block.h"
+
+#include <nlohmann/json.hpp>
+
+#include "data/content_tables.h"
+#include "data/game_data_manager.h"
+#include "engine/core/engine.h"
+#include "engine/tween/ease.h"
+#include "game/solving_area.h"
+
+void WordBlock::Deserialize(const nlohmann::json& d) {
+  if (d.contains("fonts") && d["fonts"].is_array())
+    for (size_t i = 0; i < d["fonts"].size() && i < _fontNames.size(); ++i)
+      if (d["fonts"][i].is_string()) _fontNames[i] = d["fonts"][i].get<std::string>();
+}
+
+void WordBlock::Awake() {
+  UIObject::Awake();
+  auto find = [this](const char* name) { return node->FindDeep(name); };
+  if (eng::Node* n = find("showText")) showText = n->GetComponent<eng::Text>();
+  if (eng::Node* n = find("backGround")) backGround = n->GetComponent<eng::Image>();
+  rotateObj = find("rotateObj");
+  sizeObj = find("sizeObj");
+  btn1 = find("btn1");
+  btn2 = find("btn2");
+  for (size_t i = 0; i < fonts.size(); ++i)
+    if (!_fontNames[i].empty()) fonts[i] = eng::LoadFont(_fontNames[i]);
+}
+
+void WordBlock::PreInit() {
+  solvingArea = SolvingArea::Instance();
+  countryData = solvingArea ? solvingArea->countryData : nullptr;
+  if (solvingArea) solvingArea->SetBlockBtnSize.Add([this] { SetBlockBtnSize(); });
+}
+
+void WordBlock::Init() { UIObject::Init(); }
+
+void WordBlock::Release() {
+  UIObject::Release();
+  eng::Tweens().Kill(this);
+}
+
+eng::Vec2 WordBlock::LetterPosition(int lan) {
+  switch (lan) {
+    case 0: return {0, -5};
+    case 1: return {0, -10};
+    case 2: return {0, 5};
+    default: return {0, 0};
+  }
+}
+
+float WordBlock::LetterScale(int lan, int letterCount) {
+  switch (lan) {
+    case 1:
+      if (letterCount == 5) return 1.2f;
+      if (letterCount == 3 || letterCount == 6) return 1.05f;
+      if (letterCount == 7) return 1.1f;
+      return 1;
+    case 2: return letterCount == 4 ? 1.2f : 1.3f;
+    default: return 1;
+  }
+}
+
+void WordBlock::Init(const std::string& setText, float angle) {
+  int lan = GameDataManager::userInfoCache.currentLan;
+  // 1
+  if (showText) {
+    showText->text = setText;
+    if (lan >= 0 && lan < 3 && fonts[static_cast<size_t>(lan)]) showText->font = fonts[static_cast<size_t>(lan)];
+  }
+  myText = setText;
+  // 2
+  if (backGround) {
+    if (countryData && solvingArea) {
+      size_t idx = static_cast<size_t>(solvingArea->currSL.stageIdx - 1);
+      if (idx < countryData->countryData.size()) {
+        const CountryClass& country = countryData->countryData[idx];
+        backGround->color = country.SubColor();
+        // The letter's rim follows the country, so it reads on both the wheel and the highlight.
+        if (showText) showText->outlineColor = country.OutDropColor();
+      }
+    }
+    backGround->node->SetActive(false);
+  }
+  // 3
+  if (btn1) btn1->SetActive(true);
+  if (btn2) btn2->SetActive(false);
+  // 4
+  node->rect.rotation = angle;
+  if (rotateObj) rotateObj->rect.rotation = -angle;
+  // 5
+  if (showText) {
+    showText->node->rect.anchoredPosition = LetterPosition(lan);
+    float s = LetterScale(lan, letterCount);
+    showText->node->rect.localScale = {s, s, s};
+  }
+  // 6
+  _isPressed = false;
+  isTouched = false;
+}
+
+void WordBlock::SetBlockSize(float size) {
+  if (sizeObj) sizeObj->rect.localScale = {size, size, sizeObj->rect.localScale.z};
+}
+
+void WordBlock::SetDitance(float dis) {
+  if (sizeObj) sizeObj->rect.anchoredPosition = {0, dis};
+}
+
+eng::Vec2 WordBlock::BGPos() const {
+  const eng::Node* n = backGround ? backGround->node : sizeObj ? sizeObj : node;
+  return n->WorldPosition().xy();
+}
+
+void WordBlock::Select() {
+  _isPressed = true;
+  if (backGround) {
+    backGround->node->SetActive(true);
+    // A short swell so the choice is felt as well as seen.
+    eng::Node* bg = backGround->node;
+    eng::Tweens().Kill(bg);
+    eng::Tweens()
+        .FromTo<eng::Vec3>(this, bg, [bg](const eng::Vec3& s) { bg->rect.localScale = s; }, {0.6f, 0.6f, 1},
+                           {1, 1, 1}, 0.18f)
+        .SetEase(eng::Ease::OutBack);
+  }
+  if (solvingArea) solvingArea->PressedCheckTextBlock(this);
+}
+
+void WordBlock::OnPointerDown() {
+  if (!solvingArea || _isPressed || solvingArea->isPressed) return;
+  solvingArea->SetIsPressed(true);
+  Select();
+}
+
+void WordBlock::OnPointerEnter() { isTouched = true; }
+
+void WordBlock::OnPointerExit() { isTouched = false; }
+
+void WordBlock::OnPointerStay() {
+  if (solvingArea && solvingArea->isPressed && solvingArea->isPossibleSelect && !_isPressed) Select();
+}
+
+void WordBlock::OnPointerEnter2() {
+  if (!solvingArea || !solvingArea->isPressed) return;
+  if (_isPressed)
+    solvingArea->CheckRemoveBlock(this);
+  else
+    Select();
+}
+
+void WordBlock::SelectBlock() {
+  if (!_isPressed) Select();
+}
+
+void WordBlock::Update(float) {
+  if (isTouched) OnPointerStay();
+}
+
+void WordBlock::ReleaseWordBlock() {
+  if (btn1) btn1->SetActive(true);
+  if (btn2) btn2->SetActive(false);
+  if (backGround) {
+    eng::Tweens().Kill(backGround->node);
+    backGround->node->rect.localScale = {1, 1, 1};
+    backGround->node->SetActive(false);
+  }
+  _isPressed = false;
+  isTouched = false;
+}
+
+void WordBlock::SetBlockBtnSize() {
+  if (!node->ActiveInHierarchy()) return;
+  if (btn1) btn1->SetActive(_isPressed);
+  if (btn2) btn2->SetActive(!_isPressed);
+}
+
+// ---- touch areas ------------------------------------------------------------------------------------------------
+
+void WordBlockTouch::Awake() { _block = node->GetComponentInParent<WordBlock>(); }
+
+void WordBlockTouch::OnPointerDown(eng::PointerEvent&) {
+  if (_block) _block->OnPointerDown();
+}
+
+void WordBlockTouch::OnPointerEnter(eng::PointerEvent&) {
+  if (!_block) return;
+  _block->OnPointerEnter();
+  _block->OnPointerEnter2();
+}
+
+void WordBlockTouch::OnPointerExit(eng::PointerEvent&) {
+  if (_block) _block->OnPointerExit();
+}
+
+bool CircleTouchArea::HitTest(eng::Vec2 local) const {
+  eng::Rect r = node->LocalRect();
+  if (r.w <= 0 || r.h <= 0) return false;
+  eng::Vec2 c = r.Center();
+  float dx = (local.x - c.x) / (r.w * 0.5f), dy = (local.y - c.y) / (r.h * 0.5f);
+  return dx * dx + dy * dy <= 1;
+}
