@@ -8,6 +8,7 @@
 #include "game/in_game_manager.h"
 #include "game/solving_area.h"
 #include "menus/screens.h"
+#include "popups/popup_manager.h"
 
 std::vector<std::string> SplitLetters(std::string_view word) {
   std::vector<std::string> out;
@@ -222,10 +223,16 @@ void AnswerCellParent::PlayParentAnim() {
 }
 
 void AnswerCellParent::ShowTutorial2() {
-  // TODO(popups): enable once the popup manager shows popups; until then touches come back here.
-  // PopupManager::Instance()->ShowPopup(PopupType::TUTORIAL2, false, false);
-  if (InGameManager::Instance && InGameManager::Instance->Group())
-    InGameManager::Instance->Group()->blocksRaycasts = true;
+  PopupManager* pm = PopupManager::Instance();
+  // The tutorial gives touches back when it closes; a request the manager drops would leave the screen dead.
+  bool willShow = pm && pm->IsInit() && pm->GetPopup(PopupType::TUTORIAL2) && !pm->IsTransition() &&
+                  !pm->StackContains(PopupType::TUTORIAL2);
+  if (pm) pm->ShowPopup(PopupType::TUTORIAL2, false, false);
+  if (!willShow) {
+    eng::Log("[QZ] the hint tutorial cannot be shown now; the puzzle takes touches again");
+    if (InGameManager::Instance && InGameManager::Instance->Group())
+      InGameManager::Instance->Group()->blocksRaycasts = true;
+  }
 }
 
 void AnswerCellParent::PlayParticle() {

@@ -19,6 +19,7 @@
 #include "game/in_game_manager.h"
 #include "game/solving_area.h"
 #include "menus/screens.h"
+#include "popups/popup_manager.h"
 
 namespace {
 eng::Node* BuildTemplate(const std::string& path, eng::Node* parent) {
@@ -39,6 +40,7 @@ protected:
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
     SolvingArea::ResetForTests();
+    PopupManager::ResetForTests();
     SoundManager::ResetForTests();
     SoundManager::Instance()->InitSoundManager(false);
     audio = dynamic_cast<eng::NullAudio*>(&engine->audio());
@@ -309,8 +311,13 @@ TEST_F(AnswerGridTest, FirstFoundRowBlocksTouchesForTheHintTutorial) {
   EXPECT_TRUE(eng::IsInvoking(row, "ShowTutorial2"));
   Run(1.9f);
   EXPECT_TRUE(eng::IsInvoking(row, "ShowTutorial2"));
+  EXPECT_FALSE(group->blocksRaycasts);
+  eng::LogCapture cap;
   Run(0.2f);
   EXPECT_FALSE(eng::IsInvoking(row, "ShowTutorial2"));
+  // No popup manager is prepared here, so the request is dropped: the puzzle must not stay untouchable.
+  EXPECT_TRUE(group->blocksRaycasts);
+  EXPECT_TRUE(cap.Contains("[QZ] the hint tutorial cannot be shown now"));
 }
 
 TEST_F(AnswerGridTest, HintOpensOneHiddenLetter) {
