@@ -80,7 +80,8 @@ void Main::Start() {
   GameDataManager::Instance().PreInit();
   // 6
   ProtectedPromplems::Instance().PreInit();
-  ProtectedPromplems::Instance().SetLanguage(GameDataManager::userInfoCache.currentLan);
+  // The level tables follow the record's content language from now on.
+  ProtectedPromplems::Instance().SetLanguageSource([] { return GameDataManager::userInfoCache.currentLan; });
   // 7: unlock everything in test builds; saved with the next save.
   if (commonSetting && commonSetting->isTestMode) {
     auto& user = GameDataManager::userInfoCache;

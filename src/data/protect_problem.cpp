@@ -404,6 +404,7 @@ void ProtectedPromplems::PreInit() {
 }
 
 StageDic& ProtectedPromplems::stageData() {
+  if (_languageSource) _language = _languageSource();
   if (_language >= 0 && static_cast<size_t>(_language) < allStageData.size()) return allStageData[_language];
   eng::LogError("[DB] ProtectedPromplems: no content for language " + std::to_string(_language));
   _empty.Clear();

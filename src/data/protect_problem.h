@@ -47,6 +47,8 @@ public:
   StageDic& stageData();
   // Which language stageData() returns (the player's current content language).
   void SetLanguage(int lan) { _language = lan; }
+  // Where the current language comes from (the player record, once the game runs); SetLanguage otherwise.
+  void SetLanguageSource(std::function<int()> source) { _languageSource = std::move(source); }
   int Language() const { return _language; }
 
   // The key text: loaded from the text asset "key" on first read; may be assigned.
@@ -57,6 +59,7 @@ public:
   static bool LoadKeyText(std::string& out);
 
 private:
+  std::function<int()> _languageSource;
   std::string _key;
   bool _keyLoaded = false;
   int _language = 0;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
+#include "data/game_data_manager.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -103,4 +104,20 @@ TEST(Runner, SystemLanguagePicksTheFirstContentLanguage) {
     EXPECT_EQ(run.dumps[0]["record"]["currentLan"], lan) << lang;
     std::filesystem::remove_all(dir);
   }
+}
+
+TEST(Runner, RecordIsReadBackEqualOnTheNextStart) {
+  auto dir = FreshDir("restart");
+  RunResult first, second;
+  Play(dir, "advance 5.5\ndump\nquit\n", first, "ja");
+  EXPECT_TRUE(GameDataManager::Instance().isFirstAcces);
+  Play(dir, "advance 5.5\ndump\nquit\n", second, "ko");
+  EXPECT_FALSE(GameDataManager::Instance().isFirstAcces);
+  ASSERT_EQ(first.dumps.size(), 1u);
+  ASSERT_EQ(second.dumps.size(), 1u);
+  // The language of the first launch stays; the system language of later launches does not matter.
+  EXPECT_EQ(second.dumps[0]["record"]["currentLan"], 2);
+  // Creation times are part of the record and come back too.
+  EXPECT_EQ(first.dumps[0]["record"], second.dumps[0]["record"]);
+  std::filesystem::remove_all(dir);
 }
