@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "engine/core/log.h"
@@ -81,6 +82,15 @@ struct SdlRenderer::ShapeTex {
   SDL_Texture* tex = nullptr;
   int w = 0, h = 0;
   uint64_t lastUsed = 0;
+  uint64_t tintId = 0;           // names its tinted copies
+  std::vector<uint8_t> cover;    // the coverage, to make tinted copies from
+};
+
+struct SdlRenderer::TintTex {
+  SDL_Texture* tex = nullptr;
+  bool seen = false;
+  uint64_t firstSeen = 0, lastUsed = 0;
+  size_t pixels = 0;
 };
 
 struct SdlRenderer::TextTex {
@@ -195,6 +205,8 @@ bool SdlRenderer::Setup() {
   else
     _ttf = true;
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  _software = SDL_GetRendererInfo(_r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   return true;
 }
 
@@ -215,9 +227,13 @@ void SdlRenderer::DropTextures() {
     if (t->fill) SDL_DestroyTexture(t->fill);
     if (t->outline) SDL_DestroyTexture(t->outline);
   }
+  for (auto& [k, t] : _tints)
+    if (t.tex) SDL_DestroyTexture(t.tex);
   _images.clear();
   _shapes.clear();
   _texts.clear();
+  _tints.clear();
+  _tintPixels = 0;
   if (_frame) SDL_DestroyTexture(_frame);
   _frame = nullptr;
 }
@@ -253,14 +269,28 @@ void SdlRenderer::Begin(Color clear) {
   SDL_RenderSetClipRect(_r, nullptr);
   _clipOn = false;
   _clipEmpty = false;
-  SDL_Color c = ToSdl(clear);
+  // Cleared on the first draw, unless that draw is an opaque picture over the whole frame (the usual
+  // baked background): filling 8 MB for nothing is a sixth of a software frame.
+  _clearPending = true;
+  _clearColor = clear;
+}
+
+void SdlRenderer::ClearIfPending() {
+  if (!_clearPending) return;
+  _clearPending = false;
+  SDL_Color c = ToSdl(_clearColor);
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(_r, c.r, c.g, c.b, c.a);
   SDL_RenderClear(_r);
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
 }
 
+bool SdlRenderer::CoversFrame(const Vec2* c) const {
+  return !_clipOn && AxisAligned(c) && c[0].x <= 0.5f && c[0].y <= 0.5f && c[2].x >= _w - 0.5f && c[2].y >= _h - 0.5f;
+}
+
 void SdlRenderer::End() {
+  ClearIfPending();
   SetClip(nullptr);
   if (_window) {
     if (_frame) {
@@ -299,6 +329,15 @@ void SdlRenderer::Sweep() {
       if (it->second->fill) SDL_DestroyTexture(it->second->fill);
       if (it->second->outline) SDL_DestroyTexture(it->second->outline);
       it = _texts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = _tints.begin(); it != _tints.end();) {
+    if (old(it->second.lastUsed, kTintKeepFrames)) {
+      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+      _tintPixels -= it->second.pixels;
+      it = _tints.erase(it);
     } else {
       ++it;
     }
@@ -345,6 +384,41 @@ void SdlRenderer::SetClip(const Rect* clipPx) {
   _clipOn = true;
 }
 
+// ---- tinted copies ------------------------------------------------------------------------
+
+SDL_Texture* SdlRenderer::Tinted(uint64_t source, Color tint, int w, int h,
+                                 const std::function<void(SDL_Color, uint32_t*)>& fill) {
+  if (!_software || source == 0) return nullptr;
+  SDL_Color c = ToSdl(tint);
+  if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return nullptr;  // nothing to multiply
+  TintKey key{source, (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a};
+  TintTex& t = _tints[key];
+  if (t.tex) {
+    t.lastUsed = _frameNo;
+    return t.tex;
+  }
+  // Only colours that hold from one frame to the next are baked; a fade changes every frame.
+  bool steady = t.seen && t.firstSeen < _frameNo && t.lastUsed + 1 >= _frameNo;
+  if (!t.seen) {
+    t.seen = true;
+    t.firstSeen = _frameNo;
+  }
+  t.lastUsed = _frameNo;
+  size_t pixels = static_cast<size_t>(w) * h;
+  if (!steady || _tintPixels + pixels > kTintPixelBudget) return nullptr;
+  std::vector<uint32_t> px(pixels);
+  fill(c, px.data());
+  SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, px.data(), w * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  t.tex = tex;
+  t.pixels = pixels;
+  _tintPixels += pixels;
+  return tex;
+}
+
 // ---- textures onto quads ------------------------------------------------------------------
 
 void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, const Vec2* c, Color tint,
@@ -364,6 +438,29 @@ void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& 
       SDL_RenderCopyF(_r, tex, &s, &d);
     return;
   }
+  // A turned rectangle is a rotated copy: far cheaper than textured triangles in software.
+  Vec2 e1 = c[1] - c[0], e2 = c[3] - c[0];
+  float W = e1.Length(), H = e2.Length();
+  bool rect = W > 0.01f && H > 0.01f && std::fabs(e1.x * e2.x + e1.y * e2.y) < 1e-3f * W * H &&
+              (c[2] - (c[1] + e2)).Length() < 0.05f && e1.x * e2.y - e1.y * e2.x > 0;
+  if (rect) {
+    SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+               static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
+    if (s.w <= 0 || s.h <= 0) return;
+    Vec2 m = (c[0] + c[2]) * 0.5f;
+    SDL_FRect d{m.x - W * 0.5f, m.y - H * 0.5f, W, H};
+    double angle = std::atan2(e1.y, e1.x) * 180.0 / 3.14159265358979;
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    // Smooth rotation in software costs four times as much; the picture is redrawn every frame anyway.
+    if (_software) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_RenderCopyExF(_r, tex, &s, &d, angle, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    if (_software) {
+      SDL_RenderFlush(_r);  // the scale mode is read when the copy runs
+      SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    return;
+  }
   // Geometry carries the tint in its vertex colours.
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
@@ -378,9 +475,10 @@ void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& 
 }
 
 void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx, const float* sy, const float* fu,
-                           const float* fv, const Vec2* c, Color tint, bool flipX, bool solidCentre) {
+                           const float* fv, const Vec2* c, Color tint, bool flipX, const Color* solidCentre) {
   SDL_Color col = ToSdl(tint);
   if (col.a == 0) return;
+  SDL_Color centre = solidCentre ? ToSdl(*solidCentre) : col;
   // Mirrored, source column i lands on the destination column counted from the right.
   auto du = [&](int i) { return flipX ? 1 - fu[i] : fu[i]; };
   if (AxisAligned(c)) {
@@ -397,8 +495,8 @@ void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx
         SDL_FRect d{c[0].x + a * W, c[0].y + fv[j] * H, (b - a) * W, (fv[j + 1] - fv[j]) * H};
         if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
         if (solidCentre && i == 1 && j == 1) {
-          SDL_SetRenderDrawBlendMode(_r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-          SDL_SetRenderDrawColor(_r, col.r, col.g, col.b, col.a);
+          SDL_SetRenderDrawBlendMode(_r, centre.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_SetRenderDrawColor(_r, centre.r, centre.g, centre.b, centre.a);
           SDL_RenderFillRectF(_r, &d);
           SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
           continue;
@@ -479,11 +577,17 @@ const SdlRenderer::ShapeTex* SdlRenderer::Shape(int texW, int texH, float radius
   e->w = texW;
   e->h = texH;
   e->lastUsed = _frameNo;
+  e->tintId = (1ull << 63) | ++_shapeSerial;  // apart from picture ids
+  if (_software) {
+    e->cover.resize(px.size());
+    for (size_t i = 0; i < px.size(); ++i) e->cover[i] = static_cast<uint8_t>(px[i] >> 24);
+  }
   return _shapes.emplace(key, std::move(e)).first->second.get();
 }
 
 void SdlRenderer::DrawShape(const ShapeDraw& d) {
   if (_clipEmpty) return;
+  ClearIfPending();
   const Vec2* c = d.quad.corner;
   SDL_Color col = ToSdl(d.quad.color);
   if (col.a == 0) return;
@@ -517,10 +621,23 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
     return;
   }
 
+  // Software blending with a colour multiply is slow: a steady colour gets its own copy of the bake.
+  auto tinted = [&](const ShapeTex* s, Color& tint) {
+    SDL_Texture* t = Tinted(s->tintId, tint, s->w, s->h, [s](SDL_Color c, uint32_t* out) {
+      uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+      for (size_t i = 0; i < s->cover.size(); ++i) out[i] = (uint32_t((s->cover[i] * c.a + 127) / 255) << 24) | rgb;
+    });
+    if (!t) return s->tex;
+    tint = Color::White();
+    return t;
+  };
   if (ellipse) {
     int tw = std::max(1, static_cast<int>(std::lround(W))), th = std::max(1, static_cast<int>(std::lround(H)));
-    if (const ShapeTex* s = Shape(tw, th, 0, outline, true))
-      DrawTexQuad(s->tex, s->w, s->h, Rect{0, 0, float(tw), float(th)}, c, d.quad.color, false);
+    if (const ShapeTex* s = Shape(tw, th, 0, outline, true)) {
+      Color tint = d.quad.color;
+      SDL_Texture* tex = tinted(s, tint);
+      DrawTexQuad(tex, s->w, s->h, Rect{0, 0, float(tw), float(th)}, c, tint, false);
+    }
     return;
   }
   // Rounded corners and outlines: a small baked piece, nine-sliced over the quad. An axis too short
@@ -551,7 +668,9 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
   const ShapeTex* s = Shape(tw, th, radius, outline, false);
   if (!s) return;
   bool sliced = fu[1] > 0 && fv[1] > 0;
-  DrawNine(s->tex, s->w, s->h, sx, sy, fu, fv, c, d.quad.color, false, sliced && outline <= 0);
+  Color tint = d.quad.color;
+  SDL_Texture* tex = tinted(s, tint);
+  DrawNine(tex, s->w, s->h, sx, sy, fu, fv, c, tint, false, sliced && outline <= 0 ? &d.quad.color : nullptr);
 }
 
 // ---- sprites ------------------------------------------------------------------------------
@@ -611,10 +730,28 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   Rect region = sp.region;
   if (region.w <= 0 || region.h <= 0) region = {0, 0, float(it.w), float(it.h)};
   const Vec2* c = d.quad.corner;
+  bool opaque = it.opaque && ToSdl(d.quad.color).a == 255;
+  if (opaque && !sp.HasBorder() && CoversFrame(c))
+    _clearPending = false;  // every pixel is about to be overwritten
+  else
+    ClearIfPending();
+  // A steady tint (a background in its country's colour) is baked into a copy, as for shapes.
+  Color tint = d.quad.color;
+  const ImageData* img = sp.image.get();
+  if (SDL_Texture* t = Tinted(img->id, tint, it.w, it.h, [img](SDL_Color c, uint32_t* out) {
+        const uint8_t* p = img->rgba.data();
+        size_t n = static_cast<size_t>(img->w) * img->h;
+        for (size_t i = 0; i < n; ++i, p += 4)
+          out[i] = (uint32_t((p[3] * c.a + 127) / 255) << 24) | (uint32_t((p[0] * c.r + 127) / 255) << 16) |
+                   (uint32_t((p[1] * c.g + 127) / 255) << 8) | uint32_t((p[2] * c.b + 127) / 255);
+      })) {
+    tex = t;
+    tint = Color::White();
+  }
   // Opaque pictures drawn without transparency are plain copies (the common full-screen background).
-  SDL_SetTextureBlendMode(tex, it.opaque && d.quad.color.a >= 0.999f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (!sp.HasBorder()) {
-    DrawTexQuad(tex, it.w, it.h, region, c, d.quad.color, d.flipX);
+    DrawTexQuad(tex, it.w, it.h, region, c, tint, d.flipX);
     return;
   }
   // Border order in the sprite: left, bottom, right, top (pixels of the picture).
@@ -629,13 +766,14 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   float sy[4] = {region.y, region.y + bt, region.y + region.h - bb, region.y + region.h};
   float fu[4] = {0, bl * ppu * kx / W, 1 - br * ppu * kx / W, 1};
   float fv[4] = {0, bt * ppu * ky / H, 1 - bb * ppu * ky / H, 1};
-  DrawNine(tex, it.w, it.h, sx, sy, fu, fv, c, d.quad.color, d.flipX, false);
+  DrawNine(tex, it.w, it.h, sx, sy, fu, fv, c, tint, d.flipX, nullptr);
 }
 
 // ---- triangles ----------------------------------------------------------------------------
 
 void SdlRenderer::DrawTriangles(const TrianglesDraw& d) {
   if (_clipEmpty) return;
+  ClearIfPending();
   size_t n = d.vertices.size() - d.vertices.size() % 3;
   if (n == 0) return;
   SDL_Texture* tex = nullptr;
@@ -656,14 +794,18 @@ void SdlRenderer::DrawTriangles(const TrianglesDraw& d) {
   }
   auto& verts = _scratch->vertices;
   verts.resize(n);
+  bool opaque = true;
   for (size_t i = 0; i < n; ++i) {
     const Vertex& v = d.vertices[i];
     SDL_FPoint uv{0, 0};
     if (tex) uv = {(region.x + v.uv.x * region.w) / tw, (region.y + v.uv.y * region.h) / th};
     verts[i] = {{v.pos.x, v.pos.y}, ToSdl(v.color), uv};
+    opaque = opaque && verts[i].color.a == 255;
   }
-  SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+  // Opaque plain triangles need no blending (a solid trace line fills several times faster).
+  SDL_SetRenderDrawBlendMode(_r, !tex && opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(_r, tex, verts.data(), static_cast<int>(n), nullptr, 0);
+  SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
 }
 
 // ---- text ---------------------------------------------------------------------------------
@@ -858,6 +1000,7 @@ SdlRenderer::TextTex* SdlRenderer::TextTexture(const TextDraw& d, int px, int ou
 
 void SdlRenderer::DrawText(const TextDraw& d) {
   if (_clipEmpty || d.text.empty()) return;
+  ClearIfPending();
   const TextStyle& st = d.style;
   bool wantOutline = st.outlinePx > 0 && st.outlineColor.a > 0.001f;
   if (st.color.a <= 0.001f && !wantOutline) return;
@@ -925,6 +1068,7 @@ Vec2 SdlRenderer::MeasureText(const std::string& text, const TextStyle& style, f
 bool SdlRenderer::SavePng(const std::string& path) {
   SDL_Surface* shot = nullptr;
   bool owned = false;
+  if (_inFrame) ClearIfPending();
   if (_surface) {
     SDL_RenderFlush(_r);
     shot = _surface;

@@ -3,6 +3,7 @@
 // headless screenshots and tests). Uploads images, baked shapes and rendered texts once and keeps
 // them in caches: images while their pixels live, shapes and texts while they are drawn.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
+struct SDL_Color;
 struct _TTF_Font;
 
 namespace eng {
@@ -27,6 +29,9 @@ public:
   static constexpr int kTextKeepFrames = 120;
   // Baked shapes are cheap to keep but sizes change during animations.
   static constexpr int kShapeKeepFrames = 300;
+  // Software only: copies of pictures and shapes with a steady tint baked in, up to this many pixels.
+  static constexpr int kTintKeepFrames = 30;
+  static constexpr size_t kTintPixelBudget = 12u << 20;
 
   // Offscreen picture of w x h pixels. None (and a log line) when SDL cannot make it.
   static std::unique_ptr<SdlRenderer> CreateOffscreen(int w, int h);
@@ -71,6 +76,15 @@ private:
   struct FontEntry;
   struct LineLayout;
   struct Scratch;
+  struct TintTex;
+  struct TintKey {
+    uint64_t source;
+    uint32_t color;
+    bool operator==(const TintKey&) const = default;
+  };
+  struct TintHash {
+    size_t operator()(const TintKey& k) const { return std::hash<uint64_t>()(k.source * 0x9E3779B97F4A7C15ull ^ k.color); }
+  };
 
   SdlRenderer();
   bool Setup();
@@ -87,9 +101,15 @@ private:
                    bool flipX);
   // Nine-slice: source cut lines sx[4], sy[4] (texture pixels) onto destination fractions fu[4], fv[4]
   // of the quad.
+  // solidCentre: fill the middle cell with this colour instead of stretching the texture.
   void DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx, const float* sy, const float* fu,
-                const float* fv, const Vec2* corner, Color tint, bool flipX, bool solidCentre);
+                const float* fv, const Vec2* corner, Color tint, bool flipX, const Color* solidCentre);
+  // A copy of `source` (w x h) with the tint multiplied in, made by `fill`; none while the tint is new
+  // or on a renderer that multiplies for free.
+  SDL_Texture* Tinted(uint64_t source, Color tint, int w, int h, const std::function<void(SDL_Color, uint32_t*)>& fill);
   void Sweep();
+  void ClearIfPending();
+  bool CoversFrame(const Vec2* corner) const;
 
   SDL_Renderer* _r = nullptr;
   SDL_Window* _window = nullptr;
@@ -98,10 +118,16 @@ private:
   int _w = 0, _h = 0;
   uint64_t _frameNo = 0;
   bool _inFrame = false;
+  bool _clearPending = false;
+  Color _clearColor;
   bool _clipOn = false;
   bool _clipEmpty = false;  // an empty clip hides everything
   int _clip[4] = {0, 0, 0, 0};
   bool _ttf = false;
+  bool _software = false;
+  uint64_t _shapeSerial = 0;
+  size_t _tintPixels = 0;
+  std::unordered_map<TintKey, TintTex, TintHash> _tints;
 
   std::unordered_map<uint64_t, std::unique_ptr<ImageTex>> _images;
   std::unordered_map<std::string, std::unique_ptr<ShapeTex>> _shapes;
