@@ -550,3 +550,93 @@ TEST_F(SdlRenderText, MissingFontLogsOnceAndStillMeasures) {
   for (auto& l : log.lines) lines += l.find("cannot open font") != std::string::npos;
   EXPECT_EQ(lines, 1);
 }
+
+// ---- frame to frame -------------------------------------------------------------------------
+
+TEST_F(SdlRender, NothingOfTheLastFrameShowsThroughTheNext) {
+  auto img = std::make_shared<ImageData>();
+  img->w = 400;
+  img->h = 300;
+  img->id = ImageData::NewImageId();
+  img->rgba.assign(400 * 300 * 4, 255);
+  for (size_t i = 0; i < img->rgba.size(); i += 4) img->rgba[i + 1] = 0;  // opaque magenta
+  Sprite sp;
+  sp.image = img;
+  sp.region = {0, 0, 400, 300};
+  SpriteDraw full;
+  full.sprite = &sp;
+  full.quad = Box(0, 0, 400, 300);
+  auto whiteFrame = [&] {
+    r->Begin(Color(1, 1, 1, 1));
+    r->End();
+  };
+  struct Case {
+    const char* what;
+    Color tint;
+    bool clip;
+    Px centre, corner;
+  };
+  const Case cases[] = {
+      {"opaque picture over the whole frame", Color::White(), false, {255, 0, 255, 255}, {255, 0, 255, 255}},
+      {"translucent picture blends with the clear colour", Color(1, 1, 1, 0.5f), false, {128, 0, 255, 255}, {128, 0, 255, 255}},
+      {"clipped picture leaves the clear colour around it", Color::White(), true, {255, 0, 255, 255}, {0, 0, 255, 255}},
+  };
+  whiteFrame();  // the first frame ends with r in SetUp
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int frame = 0; frame < 3; ++frame) {  // the third draws with a baked tint
+      whiteFrame();
+      r->Begin(Color(0, 0, 1, 1));
+      Rect clip{100, 100, 200, 100};
+      if (c.clip) r->SetClip(&clip);
+      full.quad.color = c.tint;
+      r->DrawSprite(full);
+      r->End();
+      EXPECT_PX(At(*r, 200, 150), c.centre.r, c.centre.g, c.centre.b);
+      EXPECT_PX(At(*r, 5, 5), c.corner.r, c.corner.g, c.corner.b);
+    }
+  }
+  r->Begin(Color(0, 0, 1, 1));
+  r->End();
+  EXPECT_PX(At(*r, 200, 150), 0, 0, 255);  // a frame with nothing drawn is cleared too
+}
+
+TEST_F(SdlRender, SteadyTintsLookTheSameAsNewOnes) {
+  // The first frames multiply the colour while drawing; later ones use a copy with it baked in.
+  auto img = Quadrants(8);
+  Sprite sp;
+  sp.image = img;
+  sp.region = {0, 0, 8, 8};
+  const Color tints[] = {Color(1, 0.5f, 0.25f, 1), Color(0.2f, 0.8f, 1, 0.6f), Color(1, 1, 1, 0.3f)};
+  for (const Color& tint : tints) {
+    std::vector<Px> first;
+    for (int frame = 0; frame < 4; ++frame) {
+      r->Begin(Color(0.1f, 0.1f, 0.1f, 1));
+      SpriteDraw d;
+      d.sprite = &sp;
+      d.quad = Box(0, 0, 80, 80, tint);
+      r->DrawSprite(d);
+      ShapeDraw s;
+      s.kind = ShapeKind::RoundedRect;
+      s.radiusPx = 12;
+      s.quad = Box(100, 0, 200, 100, tint);
+      r->DrawShape(s);
+      s.kind = ShapeKind::Circle;
+      s.quad = Box(100, 150, 200, 100, tint);
+      r->DrawShape(s);
+      r->End();
+      const int probes[][2] = {{20, 20}, {60, 20}, {20, 60}, {60, 60}, {200, 50}, {103, 3}, {200, 200}, {110, 200}};
+      std::vector<Px> now;
+      for (auto& p : probes) now.push_back(At(*r, p[0], p[1]));
+      if (frame == 0) {
+        first = now;
+        continue;
+      }
+      for (size_t i = 0; i < now.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(frame) + " probe " + std::to_string(i));
+        EXPECT_PX(now[i], first[i].r, first[i].g, first[i].b);
+      }
+    }
+  }
+  EXPECT_GE(r->BakedTintCount(), 3u);  // the later frames did draw from baked copies
+}

@@ -244,6 +244,12 @@ std::string SdlRenderer::DriverName() const {
   return info.name;
 }
 
+size_t SdlRenderer::BakedTintCount() const {
+  size_t n = 0;
+  for (auto& [k, t] : _tints) n += t.tex != nullptr;
+  return n;
+}
+
 int SdlRenderer::Width() const { return _w; }
 int SdlRenderer::Height() const { return _h; }
 

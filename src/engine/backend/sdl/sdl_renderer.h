@@ -63,6 +63,7 @@ public:
   size_t CachedShapeCount() const { return _shapes.size(); }
   size_t CachedTextCount() const { return _texts.size(); }
   size_t OpenFontCount() const { return _fonts.size(); }
+  size_t BakedTintCount() const;
   // "software", "opengl", ...
   std::string DriverName() const;
   // Offscreen only: the finished picture (ARGB8888), for tests. Null on a window.
