@@ -4,6 +4,7 @@
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "economy/coin_manager.h"
+#include "economy/particle_attractor_linear.h"
 #include "engine/ui/layout.h"
 #include "game/answer_cell.h"
 #include "game/game_components.h"
@@ -23,6 +24,7 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<InGameManager>("InGameManager");
   ComponentRegistry::Register<WorldMap>("WorldMap");
   ComponentRegistry::Register<CoinManager>("CoinManager");
+  ComponentRegistry::Register<ParticleAttractorLinear>("ParticleAttractorLinear");
   ComponentRegistry::Register<SafeAreaSetter>("SafeAreaSetter");
   ComponentRegistry::Register<MatchIPX>("MatchIPX");
   ComponentRegistry::Register<ButtonEffectBase>("ButtonEffectBase");
