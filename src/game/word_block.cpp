@@ -76,7 +76,9 @@ void WordBlock::Init(const std::string& setText, float angle) {
       if (idx < countryData->countryData.size()) {
         const CountryClass& country = countryData->countryData[idx];
         backGround->color = country.SubColor();
-        // The letter's rim follows the country, so it reads on both the wheel and the highlight.
+        // Light letters on the wheel, the country's dark text colour on the light highlight.
+        _idleColor = eng::Color(1, 1, 1, 1);
+        _pressedColor = country.TextColor();
         if (showText) showText->outlineColor = country.OutDropColor();
       }
     }
@@ -97,6 +99,7 @@ void WordBlock::Init(const std::string& setText, float angle) {
   // 6
   _isPressed = false;
   isTouched = false;
+  if (showText) showText->color = _idleColor;
 }
 
 void WordBlock::SetBlockSize(float size) {
@@ -114,6 +117,7 @@ eng::Vec2 WordBlock::BGPos() const {
 
 void WordBlock::Select() {
   _isPressed = true;
+  if (showText) showText->color = _pressedColor;
   if (backGround) {
     backGround->node->SetActive(true);
     // A short swell so the choice is felt as well as seen.
@@ -167,6 +171,7 @@ void WordBlock::ReleaseWordBlock() {
   }
   _isPressed = false;
   isTouched = false;
+  if (showText) showText->color = _idleColor;
 }
 
 void WordBlock::SetBlockBtnSize() {

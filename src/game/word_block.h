@@ -63,6 +63,8 @@ private:
   void Select();
   bool _isPressed = false;
   std::array<std::string, 3> _fontNames;
+  eng::Color _idleColor{1, 1, 1, 1};
+  eng::Color _pressedColor{0.23f, 0.16f, 0.1f, 1};
 };
 
 // A touch area of a tile: passes the pointer's press, enter and leave on to the tile above it.
