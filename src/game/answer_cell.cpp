@@ -8,6 +8,7 @@
 #include "game/in_game_manager.h"
 #include "game/solving_area.h"
 #include "menus/screens.h"
+#include "popups/dictionary_popup.h"
 #include "popups/popup_manager.h"
 
 std::vector<std::string> SplitLetters(std::string_view word) {
@@ -243,7 +244,7 @@ void AnswerCellParent::PlayParticle() {
 
 void AnswerCellParent::OnPressedText() {
   if (!_isClear) return;
-  // TODO(dictionary): enable once the dictionary popup exists.
-  // DictionaryPopup::Instance->AddDictionaryTxt(answer);
-  // DictionaryScrollView::Instance->OnPressedDicText(answer);
+  // The popup may not have been prepared yet: the word list is kept in the record either way.
+  if (DictionaryPopup* dic = DictionaryPopup::EnsureInstance()) dic->AddDictionaryTxt(answer);
+  if (DictionaryScrollView* view = DictionaryScrollView::EnsureInstance()) view->OnPressedDicText(answer);
 }

@@ -19,6 +19,7 @@
 #include "game/in_game_manager.h"
 #include "game/solving_area.h"
 #include "menus/screens.h"
+#include "popups/dictionary_popup.h"
 #include "popups/popup_manager.h"
 
 namespace {
@@ -419,4 +420,23 @@ TEST_F(AnswerGridTest, ReleasingTheGridReturnsRowsAndCells) {
     EXPECT_EQ(c->myAnim->CurrentState(), "");
     EXPECT_FALSE(c->answerBlock->ActiveSelf());
   }
+}
+
+TEST_F(AnswerGridTest, PressOnAFoundRowAddsItsWordToTheDictionary) {
+  auto& user = GameDataManager::userInfoCache;
+  ASSERT_GT(user.dictionaries.size(), 1u);
+  user.dictionaries[1].list = {"OLD"};
+  AnswerCellParent* row = MakeRow("HORSE");
+  row->OnPressedText();  // hidden: ignored
+  EXPECT_EQ(user.dictionaries[1].list, (std::vector<std::string>{"OLD"}));
+  row->ClearWord();
+  row->OnPressedText();
+  row->OnPressedText();  // already listed: keeps its place
+  EXPECT_EQ(user.dictionaries[1].list, (std::vector<std::string>{"HORSE", "OLD"}));
+  // The press reaches the row through its own button.
+  AnswerCellParent* cat = MakeRow("CAT");
+  cat->ClearWord();
+  eng::PointerEvent e;
+  cat->node->GetComponent<eng::Button>()->OnPointerClick(e);
+  EXPECT_EQ(user.dictionaries[1].list, (std::vector<std::string>{"CAT", "HORSE", "OLD"}));
 }
