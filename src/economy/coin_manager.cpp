@@ -15,6 +15,7 @@
 #include "economy/particle_attractor_linear.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "popups/popup_manager.h"
 
 namespace {
 // The wallet of the current language; none (logged) when the record has no entry for it.
@@ -198,8 +199,9 @@ void CoinManager::SetColor(bool inGame) {
 
 void CoinManager::OnBtnDown() {
   if (isBlockBtn) return;
-  // The free coins offer is a popup of its own; until it exists the request is only noted.
-  eng::Log("[DB] COIN BAR: more coins asked for; no free coins offer to show yet");
+  eng::Log("[DB] COIN BAR: more coins asked for");
+  // The free coins offer; the manager notes the request while that popup is not in its table.
+  if (PopupManager* pm = PopupManager::Existing()) pm->ShowPopup(PopupType::ADS);
 }
 
 void CoinManager::PlaySound() { SoundManager::Instance()->PlayEffect(EffectSound::Coin); }
