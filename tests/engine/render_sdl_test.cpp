@@ -640,3 +640,25 @@ TEST_F(SdlRender, SteadyTintsLookTheSameAsNewOnes) {
   }
   EXPECT_GE(r->BakedTintCount(), 3u);  // the later frames did draw from baked copies
 }
+
+TEST_F(SdlRender, NineSliceAtFractionalPlacesLeavesNoGaps) {
+  auto img = std::make_shared<ImageData>();
+  img->w = img->h = 30;
+  img->id = ImageData::NewImageId();
+  img->rgba.assign(30 * 30 * 4, 255);  // opaque white
+  Sprite sp;
+  sp.image = img;
+  sp.region = {0, 0, 30, 30};
+  for (float& b : sp.border) b = 10;
+  SpriteDraw d;
+  d.sprite = &sp;
+  d.pixelsPerUnit = 0.7f;
+  for (float x : {10.3f, 10.5f, 10.7f}) {
+    r->Begin(Color(0, 0, 0, 1));
+    d.quad = Box(x, 20.4f, 200.6f, 100.3f);
+    r->DrawSprite(d);
+    r->End();
+    for (int px = 12; px < 209; ++px) ASSERT_GT(At(*r, px, 70).r, 200) << "x " << x << " column " << px;
+    for (int py = 22; py < 119; ++py) ASSERT_GT(At(*r, 100, py).r, 200) << "x " << x << " row " << py;
+  }
+}

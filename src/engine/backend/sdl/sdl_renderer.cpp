@@ -496,9 +496,12 @@ void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx
         SDL_Rect s{static_cast<int>(std::lround(sx[i])), static_cast<int>(std::lround(sy[j])), 0, 0};
         s.w = static_cast<int>(std::lround(sx[i + 1])) - s.x;
         s.h = static_cast<int>(std::lround(sy[j + 1])) - s.y;
+        // Cell edges on whole pixels, shared by neighbours: separate rounding would leave hairline gaps.
         float a = du(i), b = du(i + 1);
         if (a > b) std::swap(a, b);
-        SDL_FRect d{c[0].x + a * W, c[0].y + fv[j] * H, (b - a) * W, (fv[j + 1] - fv[j]) * H};
+        float x0 = std::round(c[0].x + a * W), x1 = std::round(c[0].x + b * W);
+        float y0 = std::round(c[0].y + fv[j] * H), y1 = std::round(c[0].y + fv[j + 1] * H);
+        SDL_FRect d{x0, y0, x1 - x0, y1 - y0};
         if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
         if (solidCentre && i == 1 && j == 1) {
           SDL_SetRenderDrawBlendMode(_r, centre.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
