@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "engine/backend/factory.h"
 #include "engine/backend/sdl/sdl_renderer.h"
 #include "engine/core/log.h"
 
@@ -405,6 +406,20 @@ TEST(SdlRenderPng, SavedPictureReadsBackAndBadPathsFail) {
   EXPECT_EQ(LoadImageFile((dir / "damaged.png").string()), nullptr);
   EXPECT_TRUE(log.Contains("ERROR: cannot read picture"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(SdlRenderSetup, HeadlessMediaNeedsNoVideo) {
+  Uint32 videoBefore = SDL_WasInit(SDL_INIT_VIDEO);
+  ASSERT_TRUE(InitMedia(true));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), videoBefore);
+  auto r = CreateOffscreenRenderer(1080, 1920);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Width(), 1080);
+  EXPECT_EQ(r->Height(), 1920);
+  r->Begin(Color(1, 0, 0, 1));
+  r->End();
+  r.reset();
+  ShutdownMedia();
 }
 
 TEST(SdlRenderSetup, OffscreenSizesOutOfRangeAreRefused) {
