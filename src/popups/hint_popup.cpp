@@ -22,8 +22,7 @@ void HintPopup::Init() {
 void HintPopup::Release() {
   PopupBase::Release();
   // Looked up, not made: without a puzzle on screen there is no hint to give.
-  eng::World* w = eng::World::Current();
-  SolvingArea* area = w ? w->FindObjectOfType<SolvingArea>() : nullptr;
+  SolvingArea* area = SolvingArea::Existing();
   if (!area) {
     eng::LogError("[DB] hint popup closed without a puzzle");
     return;

@@ -7,6 +7,7 @@
 #include "economy/coin_manager.h"
 #include "engine/core/log.h"
 #include "engine/fx/particles.h"
+#include "engine/loc/localization.h"
 #include "menus/screens.h"
 #include "popups/popup_manager.h"
 
@@ -85,6 +86,17 @@ void CountryColorObject::ChangeColor(int idx) {
   }
 }
 
+// ---- PopupTermText ------------------------------------------------------------------------------------------------
+
+void PopupTermText::Awake() {
+  text = node->GetComponent<eng::Text>();
+  Refresh();
+}
+
+void PopupTermText::Refresh() {
+  if (text && !term.empty()) text->text = eng::Localize(term);
+}
+
 // ---- PopupBase ---------------------------------------------------------------------------------------------------
 
 void PopupBase::Deserialize(const nlohmann::json& d) {
@@ -102,6 +114,7 @@ void PopupBase::Awake() {
   popupTrs = node->FindDeep(_popupTrsName);
   if (!popupTrs) popupTrs = node;
   node->GetComponentsInChildren<CountryColorObject>(objects, true);
+  node->GetComponentsInChildren<PopupTermText>(terms, true);
   RegisterOp("OnPressedCloseButton", [this] { OnPressedCloseButton(); });
 }
 
@@ -118,6 +131,7 @@ void PopupBase::PreInit() {
 
 void PopupBase::Init() {
   CanvasRootObject::Init();
+  for (PopupTermText* t : terms) t->Refresh();
   if (ColorChange.Count() > 0) ColorChange(SelectedStage() - 1);
   if (isLockCoinBtn) SetCoinBtnBlock(true);
 }

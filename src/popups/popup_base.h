@@ -11,6 +11,7 @@
 namespace eng {
 class Image;
 class ParticleSystem;
+class Text;
 }  // namespace eng
 
 // Every dialog of the game, in table order.
@@ -71,6 +72,19 @@ public:
   const CountryData* countryData = nullptr;
 };
 
+// A text of a popup that shows a localisation term; refreshed at every show, as the language may have changed.
+class PopupTermText : public eng::Component {
+public:
+  const char* TypeName() const override { return "PopupTermText"; }
+  // {"term": "useHintDesc"}
+  void Deserialize(const nlohmann::json& d) override { term = d.value("term", term); }
+  void Awake() override;
+  void Refresh();
+
+  std::string term;
+  eng::Text* text = nullptr;
+};
+
 class PopupBase : public CanvasRootObject {
 public:
   const char* TypeName() const override { return "PopupBase"; }
@@ -104,6 +118,7 @@ public:
   PopupShowType popupShowType = PopupShowType::ScaleUp;
   PopupHideType popupHideType = PopupHideType::ScaleDown;
   std::vector<CountryColorObject*> objects;
+  std::vector<PopupTermText*> terms;
   RvoidIintDel ColorChange;
   float _canvasHeight = 1920;
   const std::vector<CountryClass>* countryDatas = nullptr;

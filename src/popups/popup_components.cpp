@@ -1,15 +1,59 @@
 #include "popups/popup_components.h"
 
+#include "app/game_host.h"
+#include "engine/core/log.h"
 #include "engine/ui/layout.h"
 #include "popups/hint_popup.h"
 #include "popups/popup_manager.h"
 #include "popups/tutorial_popups.h"
+
+namespace {
+// popup TYPE [queued] [first]: asks for a popup as a screen would; popup-hide [TYPE]: hides the top one or that
+// one; loading on|off: the loading overlay.
+bool PopupCommand(const std::string& cmd, const std::vector<std::string>& args, std::ostream&, GameHost&) {
+  if (cmd != "popup" && cmd != "popup-hide" && cmd != "loading") return false;
+  PopupManager* pm = PopupManager::Existing();
+  if (!pm) {
+    eng::LogError("[QZ] " + cmd + ": no popup manager");
+    return true;
+  }
+  if (cmd == "loading") {
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) eng::LogError("[QZ] usage: loading on|off");
+    else pm->SetLoading(args[0] == "on");
+    return true;
+  }
+  PopupType type{};
+  bool named = !args.empty() && ParsePopupType(args[0], type);
+  if (!args.empty() && !named) {
+    eng::LogError("[QZ] " + cmd + ": unknown popup type " + args[0]);
+    return true;
+  }
+  if (cmd == "popup-hide") {
+    if (named) pm->PopHidePopup(type, false);
+    else pm->PopHidePopup(false);
+    return true;
+  }
+  if (!named) {
+    eng::LogError("[QZ] usage: popup TYPE [queued] [first]");
+    return true;
+  }
+  bool queued = false, first = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "queued") queued = true;
+    else if (args[i] == "first") first = true;
+    else eng::LogError("[QZ] popup: unknown word " + args[i]);
+  }
+  pm->ShowPopup(type, queued, first);
+  return true;
+}
+}  // namespace
 
 void RegisterPopupComponents() {
   using eng::ComponentRegistry;
   ComponentRegistry::Register<PopupManager>("PopupManager");
   ComponentRegistry::Register<Dimming>("Dimming");
   ComponentRegistry::Register<CountryColorObject>("CountryColorObject");
+  ComponentRegistry::Register<PopupTermText>("PopupTermText");
   ComponentRegistry::Register<BasicPopup>("BasicPopup");
   ComponentRegistry::Register<LoadingPopup>("LoadingPopup");
   ComponentRegistry::Register<HintPopup>("HintPopup");
@@ -17,4 +61,9 @@ void RegisterPopupComponents() {
   ComponentRegistry::Register<Tutorial2Popup>("Tutorial2Popup");
   ComponentRegistry::Register<Tutorial3Popup>("Tutorial3Popup");
   ComponentRegistry::Register<Tutorial4Popup>("Tutorial4Popup");
+  static bool commandsAdded = false;
+  if (!commandsAdded) {
+    commandsAdded = true;
+    GameHost::AddCommand(PopupCommand);
+  }
 }

@@ -40,6 +40,23 @@ void PlaceOver(eng::Node* img, const eng::Node* target) {
   img->SetWorldPosition({world.x, world.y, 0});
 }
 
+// The bubble 300 units above the button it explains; below it instead when above would leave the screen (a
+// button near the top edge), with the arrow turned to point up at it.
+void PlaceTxtBox(eng::Node* txtBox, eng::Node* img) {
+  if (!txtBox || !img) return;
+  float y = img->rect.anchoredPosition.y + 300;
+  bool below = false;
+  if (eng::Node* area = txtBox->Parent()) {
+    float halfScreen = area->RectSize().y * 0.5f;
+    if (y + txtBox->RectSize().y * 0.5f > halfScreen) {
+      y = img->rect.anchoredPosition.y - 300;
+      below = true;
+    }
+  }
+  txtBox->rect.anchoredPosition = {0, y};
+  if (eng::Node* pointer = img->Find("pointer")) pointer->rect.rotation = below ? 180.0f : 0.0f;
+}
+
 // A guide asked for after it was seen leaves again as soon as its entrance is over.
 eng::Routine CloseWhenShown(PopupType type) {
   co_await eng::WaitUntil([type] {
@@ -154,10 +171,9 @@ void Tutorial2Popup::Init() {
     return;
   }
   // 2
-  eng::World* w = eng::World::Current();
-  SolvingArea* area = w ? w->FindObjectOfType<SolvingArea>() : nullptr;
+  SolvingArea* area = SolvingArea::Existing();
   if (area && area->hintBtn) PlaceOver(hintImg, area->hintBtn);
-  if (txtBox && hintImg) txtBox->rect.anchoredPosition = {0, hintImg->rect.anchoredPosition.y + 300};
+  PlaceTxtBox(txtBox, hintImg);
   // 3
   user.isPlayedTutorial2 = true;
   GameDataManager::Instance().SaveUserCache(true);
@@ -229,7 +245,7 @@ void Tutorial3Popup::Init() {
   // 2: the stage menu's own button, looked up now, as the menu is built with the scene.
   if (!realSettingImg || realSettingImg->IsDestroyed()) realSettingImg = SceneRoot(node)->FindDeep(_realSettingName);
   if (realSettingImg) PlaceOver(settingImg, realSettingImg);
-  if (txtBox && settingImg) txtBox->rect.anchoredPosition = {0, settingImg->rect.anchoredPosition.y + 300};
+  PlaceTxtBox(txtBox, settingImg);
   // 3
   user.isPlayedTutorial3 = true;
   GameDataManager::Instance().SaveUserCache(true);
