@@ -1,5 +1,6 @@
 #include "economy/coin_manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
