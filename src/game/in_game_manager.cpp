@@ -121,7 +121,10 @@ void InGameManager::OnPressedAdsBtn() {
 }
 
 void InGameManager::GetAdReward() {
-  if (!CoinManager::Instance) return;
+  if (!CoinManager::Instance) {
+    SolvingArea::ChangeCoins(Settings().adReward);
+    return;
+  }
   eng::Vec2 from = adsBtn ? adsBtn->WorldPosition().xy() : eng::Vec2{};
   CoinManager::Instance->UpdateCoinUI(Settings().adReward, from, 0.5f, 0, 0);
 }

@@ -60,8 +60,10 @@ void SetSceneTouches(bool on) {
     InGameManager::Instance->Group()->blocksRaycasts = on;
 }
 
-// Changes the wallet by `delta` through the coin bar (saved at once); straight in the record without a bar.
-void UpdateCoins(int delta) {
+}  // namespace
+
+// Through the coin bar (saved at once); straight in the record without a bar.
+void SolvingArea::ChangeCoins(int delta) {
   if (CoinManager::Instance) {
     CoinManager::Instance->UpdateCoinUI(delta);
     return;
@@ -72,6 +74,8 @@ void UpdateCoins(int delta) {
   user.coin[lan] += delta;
   GameDataManager::Instance().SaveUserCache(true);
 }
+
+namespace {
 
 eng::Canvas* CanvasOf(const eng::Node* n) {
   while (n && n->Parent()) n = n->Parent();
@@ -575,7 +579,7 @@ void SolvingArea::OnPressedHintBtn() {
     PlayEffect(EffectSound::AlreadyFound);
     return;
   } else {
-    UpdateCoins(-Settings().hintCost);
+    ChangeCoins(-Settings().hintCost);
   }
   // 6
   int M = 0;
@@ -726,4 +730,4 @@ void SolvingArea::BonusAnim() {
   eng::Invoke(this, "GetBonusCoin", 0.75f, [this] { GetBonusCoin(); });
 }
 
-void SolvingArea::GetBonusCoin() { UpdateCoins(Settings().bonusReward); }
+void SolvingArea::GetBonusCoin() { ChangeCoins(Settings().bonusReward); }

@@ -146,6 +146,8 @@ public:
   static std::string ToUpper(const std::string& s);
   // Whether a level word matches the current trace: the word upper-cased equals the trace exactly.
   static bool WordMatches(const std::string& levelWord, const std::string& trace);
+  // Changes the wallet by `delta` (negative charges) through the coin bar, which saves at once.
+  static void ChangeCoins(int delta);
   // Plays the in-game toast with a message.
   void ShowToast(const std::string& message);
   // The tuning values (defaults when the content has none).
