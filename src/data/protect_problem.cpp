@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +14,7 @@
 namespace {
 
 constexpr size_t kBlock = 16;
+constexpr size_t kAhead = 8;  // strings read ahead of the one being worked on
 constexpr size_t kMaxFailureLines = 20;  // a wrong key fails every string: say so a few times, then count
 
 struct CtxDeleter {
@@ -96,6 +99,79 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+// Where one string's ciphertext sits in the packed buffers; size 0 for a string that already failed.
+struct Slot {
+  size_t start = 0;
+  size_t size = 0;
+};
+
+// A byte buffer that grows without zero-filling (it is written by the decoder before anything reads it).
+class PackedBuffer {
+public:
+  explicit PackedBuffer(size_t capacity) : _data(new unsigned char[capacity]), _capacity(capacity) {}
+  unsigned char* data() { return _data.get(); }
+  void Reserve(size_t needed) {
+    if (needed <= _capacity) return;
+    size_t cap = std::max(needed, _capacity * 2);
+    std::unique_ptr<unsigned char[]> grown(new unsigned char[cap]);
+    std::memcpy(grown.get(), _data.get(), _capacity);
+    _data = std::move(grown);
+    _capacity = cap;
+  }
+
+private:
+  std::unique_ptr<unsigned char[]> _data;
+  size_t _capacity;
+};
+
+void Xor16(unsigned char* p, const unsigned char* q) {
+  uint64_t a[2], b[2];
+  std::memcpy(a, p, kBlock);
+  std::memcpy(b, q, kBlock);
+  a[0] ^= b[0];
+  a[1] ^= b[1];
+  std::memcpy(p, a, kBlock);
+}
+
+// True when the n bytes at p are all ASCII. Reads whole 8-byte words up to the next multiple of 8: callers pass
+// text inside whole 16-byte blocks, so those bytes are there.
+bool AsciiOnly(const unsigned char* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  if (i < n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    any |= w & (~uint64_t{0} >> (8 * (8 - (n - i))));  // little-endian: the low bytes come first
+  }
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+// AES-128-ECB decryption of `size` bytes (whole blocks) with the key schedule made once. The cipher is fetched
+// once per process: the implicit lookup behind EVP_aes_128_ecb() costs more than decrypting a short string.
+bool EcbDecrypt(const unsigned char key[kBlock], const unsigned char* in, unsigned char* out, size_t size) {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+  if (!cipher) return false;
+  CtxPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_DecryptInit_ex2(ctx.get(), cipher, key, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+    return false;
+  constexpr size_t kChunk = size_t{1} << 30;  // EVP takes int lengths
+  for (size_t done = 0; done < size;) {
+    const size_t part = std::min(kChunk, size - done);
+    int outl = 0;
+    if (EVP_DecryptUpdate(ctx.get(), out + done, &outl, in + done, static_cast<int>(part)) != 1 ||
+        static_cast<size_t>(outl) != part)
+      return false;
+    done += part;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -126,92 +202,74 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
     }
     out[i]->clear();
   };
+  if (n == 0) return 0;
 
-  // 1. Sizes first, so every well-shaped ciphertext gets its slot in one packed buffer.
-  std::vector<size_t> start(n), sizes(n);
-  std::vector<std::string_view> trimmed(n);
-  std::vector<char> bad(n, 0);
+  // 1. One walk over the inputs: shape checks and Base64 decoding straight into one packed buffer. The input
+  // strings are scattered over the heap, so each is read once only. EVP_DecodeBlock also writes the bytes of
+  // '=' padding (up to two past the slot); the next string's decode overwrites them, and the capacity check
+  // leaves room for the last one's.
+  std::vector<Slot> slots(n);
+  PackedBuffer cipher(n * 2 * kBlock + kBlock);
   size_t packed = 0;
   for (size_t i = 0; i < n; ++i) {
-    trimmed[i] = Trim(*in[i]);
-    long sz = DecodedSize(trimmed[i]);
+    // The strings' headers and texts are scattered: ask for them ahead (headers further on, texts once their
+    // header is likely in).
+    if (i + 2 * kAhead < n) __builtin_prefetch(in[i + 2 * kAhead]);
+    if (i + kAhead < n) __builtin_prefetch(in[i + kAhead]->data());
+    const std::string_view b64 = Trim(*in[i]);
+    const long sz = DecodedSize(b64);
     if (sz <= 0) {
-      bad[i] = 1;
       fail(i, "not Base64");
       continue;
     }
     if (sz % kBlock != 0) {
-      bad[i] = 1;
       fail(i, "not a whole number of cipher blocks");
       continue;
     }
-    start[i] = packed;
-    sizes[i] = static_cast<size_t>(sz);
-    packed += sizes[i];
+    cipher.Reserve(packed + b64.size() / 4 * 3);
+    if (EVP_DecodeBlock(cipher.data() + packed, reinterpret_cast<const unsigned char*>(b64.data()),
+                        static_cast<int>(b64.size())) < 0) {
+      fail(i, "not Base64");
+      continue;
+    }
+    slots[i] = {packed, static_cast<size_t>(sz)};
+    packed += slots[i].size;
   }
   if (packed == 0) return failures;
 
-  // 2. Decode in order: EVP_DecodeBlock writes up to two bytes past a slot ('=' padding), which the next
-  // string's decode then overwrites; the slack at the end takes the last one's.
-  std::unique_ptr<unsigned char[]> cipher(new unsigned char[packed + kBlock]);
-  std::unique_ptr<unsigned char[]> plain(new unsigned char[packed + kBlock]);
-  for (size_t i = 0; i < n; ++i) {
-    if (bad[i]) continue;
-    if (EVP_DecodeBlock(cipher.get() + start[i], reinterpret_cast<const unsigned char*>(trimmed[i].data()),
-                        static_cast<int>(trimmed[i].size())) < 0) {
-      bad[i] = 1;
-      fail(i, "not Base64");
-    }
-  }
-
-  // 3. One ECB pass over every block (a slot of a string found bad above is decrypted and ignored).
+  // 2. One ECB pass over every block; the CBC chaining follows per string.
   unsigned char iv[kBlock];
   MakeKeyBytes(key, iv);
-  CtxPtr ctx(EVP_CIPHER_CTX_new());
-  int outl = 0;
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, iv, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), plain.get(), &outl, cipher.get(), static_cast<int>(packed)) != 1 ||
-      static_cast<size_t>(outl) != packed) {
+  std::unique_ptr<unsigned char[]> plain(new unsigned char[packed]);
+  if (!EcbDecrypt(iv, cipher.data(), plain.get(), packed)) {
     eng::LogError("[DB] AES decryption could not run");
     for (size_t i = 0; i < n; ++i)
-      if (!bad[i]) out[i]->clear();
+      if (slots[i].size) out[i]->clear();
     return n;
   }
 
-  // 4. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
-  uint64_t iv2[2];
-  std::memcpy(iv2, iv, kBlock);
+  // 3. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
   for (size_t i = 0; i < n; ++i) {
-    if (bad[i]) continue;
-    unsigned char* p = plain.get() + start[i];
-    const unsigned char* c = cipher.get() + start[i];
-    const size_t len = sizes[i];
-    uint64_t x[2];
-    for (size_t b = 0; b < len; b += kBlock) {
-      const uint64_t* prev = iv2;
-      uint64_t pc[2];
-      if (b > 0) {
-        std::memcpy(pc, c + b - kBlock, kBlock);
-        prev = pc;
-      }
-      std::memcpy(x, p + b, kBlock);
-      x[0] ^= prev[0];
-      x[1] ^= prev[1];
-      std::memcpy(p + b, x, kBlock);
-    }
-    unsigned pad = p[len - 1];
+    if (i + kAhead < n) __builtin_prefetch(out[i + kAhead], 1);
+    const Slot slot = slots[i];
+    if (slot.size == 0) continue;
+    unsigned char* p = plain.get() + slot.start;
+    const unsigned char* c = cipher.data() + slot.start;
+    Xor16(p, iv);
+    for (size_t b = kBlock; b < slot.size; b += kBlock) Xor16(p + b, c + b - kBlock);
+    const unsigned pad = p[slot.size - 1];
     bool ok = pad >= 1 && pad <= kBlock;
-    for (size_t k = 2; ok && k <= pad; ++k) ok = p[len - k] == pad;
+    for (size_t k = 2; ok && k <= pad; ++k) ok = p[slot.size - k] == pad;
     if (!ok) {
       fail(i, "bad padding");
       continue;
     }
-    if (!ValidUtf8(p, len - pad)) {
+    const size_t len = slot.size - pad;
+    if (!AsciiOnly(p, len) && !ValidUtf8(p, len)) {
       fail(i, "not UTF-8 text");
       continue;
     }
-    out[i]->assign(reinterpret_cast<const char*>(p), len - pad);
+    out[i]->assign(reinterpret_cast<const char*>(p), len);
   }
   if (failures > kMaxFailureLines)
     eng::LogError("[DB] " + std::to_string(failures) + " strings could not be decrypted in all");
@@ -321,6 +379,37 @@ void ProtectedPromplems::SetKeyValue(std::string key) {
   _keyLoaded = true;
 }
 
+namespace {
+
+// "language L stage S level J field[k]" of the n-th string in PreInit's order (per level: map, answers, bonus).
+// Only asked for the few strings whose failure is logged, so it walks the tables instead of keeping a list.
+std::string StringLabel(const std::vector<StageDic>& all, size_t n) {
+  for (size_t lan = 0; lan < all.size(); ++lan) {
+    for (const auto& [s, levels] : all[lan]) {
+      for (const Stage& st : levels.list) {
+        const size_t count = 1 + st.answers.list.size() + st.bonus.list.size();
+        if (n >= count) {
+          n -= count;
+          continue;
+        }
+        std::string label = "language " + std::to_string(lan) + " stage " + std::to_string(s) + " level " +
+                            std::to_string(st.level) + " ";
+        if (n == 0) return label + "map";
+        n -= 1;
+        const char* field = "answers";
+        if (n >= st.answers.list.size()) {
+          n -= st.answers.list.size();
+          field = "bonus";
+        }
+        return label + field + "[" + std::to_string(n) + "]";
+      }
+    }
+  }
+  return "string " + std::to_string(n);
+}
+
+}  // namespace
+
 void ProtectedPromplems::PreInit() {
   allStageData.clear();
   auto* source = SdbManager::GetSdbOrNull<StageData>();
@@ -329,18 +418,12 @@ void ProtectedPromplems::PreInit() {
     return;
   }
 
-  // Build the plain tables with the ciphertexts in place, then decrypt every string in one pass.
-  struct Where {
-    int lan, stage, level;
-    const char* field;
-    int index;
-  };
-  std::vector<const std::string*> in;
-  std::vector<std::string*> out;
-  std::vector<Where> where;
+  // The stages of each language that are taken (1, 2, ... up to the first gap) and the number of strings.
+  std::vector<std::vector<const StageLeveles*>> taken(source->_allStageData.size());
+  size_t strings = 0;
   for (size_t i = 0; i < source->_allStageData.size(); ++i) {
     const StageDic& src = source->_allStageData[i];
-    StageDic& dic = allStageData.emplace_back();
+    taken[i].reserve(src.Count());
     for (int s = 1; s <= static_cast<int>(src.Count()); ++s) {
       const StageLeveles* levels = src.Find(s);
       if (!levels) {
@@ -348,59 +431,47 @@ void ProtectedPromplems::PreInit() {
                       std::to_string(s) + "; its stages from there on are left out");
         break;
       }
-      StageLeveles& dst = dic[s];
-      dst.list.reserve(levels->list.size());
-      for (size_t j = 0; j < levels->list.size(); ++j) {
-        const Stage& from = levels->list[j];
-        Stage& to = dst.list.emplace_back();
-        to.level = static_cast<int>(j);
-        to.map = from.map;
-        to.answers = from.answers;
-        to.bonus = from.bonus;
-      }
+      taken[i].push_back(levels);
+      for (const Stage& st : levels->list) strings += 1 + st.answers.list.size() + st.bonus.list.size();
     }
   }
-  // Pointers are taken only after every table is complete, so no vector moves under them.
-  for (size_t i = 0; i < allStageData.size(); ++i) {
-    for (auto& [s, levels] : allStageData[i]) {
-      for (auto& st : levels.list) {
-        Where w{static_cast<int>(i), s, st.level, "map", 0};
-        in.push_back(&st.map);
-        out.push_back(&st.map);
-        where.push_back(w);
-        for (size_t k = 0; k < st.answers.list.size(); ++k) {
-          in.push_back(&st.answers.list[k]);
-          out.push_back(&st.answers.list[k]);
-          where.push_back({w.lan, s, st.level, "answers", static_cast<int>(k)});
+
+  // Build the plain tables with empty strings of their final count, so no vector grows after its strings'
+  // addresses are taken; the decryption then writes each plain text once, straight into its place.
+  std::vector<const std::string*> in;
+  std::vector<std::string*> out;
+  in.reserve(strings);
+  out.reserve(strings);
+  allStageData.reserve(source->_allStageData.size());
+  for (size_t i = 0; i < taken.size(); ++i) {
+    StageDic& dic = allStageData.emplace_back();
+    for (size_t k = 0; k < taken[i].size(); ++k) {
+      const StageLeveles& levels = *taken[i][k];
+      StageLeveles& dst = dic[static_cast<int>(k) + 1];
+      dst.list.resize(levels.list.size());
+      for (size_t j = 0; j < levels.list.size(); ++j) {
+        const Stage& from = levels.list[j];
+        Stage& to = dst.list[j];
+        to.level = static_cast<int>(j);
+        in.push_back(&from.map);
+        out.push_back(&to.map);
+        to.answers.list.resize(from.answers.list.size());
+        for (size_t a = 0; a < from.answers.list.size(); ++a) {
+          in.push_back(&from.answers.list[a]);
+          out.push_back(&to.answers.list[a]);
         }
-        for (size_t k = 0; k < st.bonus.list.size(); ++k) {
-          in.push_back(&st.bonus.list[k]);
-          out.push_back(&st.bonus.list[k]);
-          where.push_back({w.lan, s, st.level, "bonus", static_cast<int>(k)});
+        to.bonus.list.resize(from.bonus.list.size());
+        for (size_t b = 0; b < from.bonus.list.size(); ++b) {
+          in.push_back(&from.bonus.list[b]);
+          out.push_back(&to.bonus.list[b]);
         }
       }
     }
   }
 
   const std::string& key = keyValue();
-  if (!_keyLoaded) {
-    for (auto* p : out) p->clear();
-    return;
-  }
-  ProtectProblem::DecryptMany(in, out, key, [&](size_t n) {
-    const Where& w = where[n];
-    std::string s = "language " + std::to_string(w.lan);
-    s += " stage " + std::to_string(w.stage);
-    s += " level " + std::to_string(w.level);
-    s += " ";
-    s += w.field;
-    if (std::strcmp(w.field, "map") != 0) {
-      s += '[';
-      s += std::to_string(w.index);
-      s += ']';
-    }
-    return s;
-  });
+  if (!_keyLoaded) return;  // the strings stay empty
+  ProtectProblem::DecryptMany(in, out, key, [&](size_t n) { return StringLabel(allStageData, n); });
 }
 
 StageDic& ProtectedPromplems::stageData() {
