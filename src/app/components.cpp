@@ -10,6 +10,7 @@
 #include "game/game_components.h"
 #include "game/in_game_manager.h"
 #include "menus/screens.h"
+#include "menus/stage_menu.h"
 #include "popups/popup_components.h"
 
 void RegisterAppComponents() {
@@ -19,7 +20,7 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<SceneManager>("SceneManager");
   ComponentRegistry::Register<LocalizeFont>("LocalizeFont");
   ComponentRegistry::Register<Title>("Title");
-  ComponentRegistry::Register<StageMenu>("StageMenu");
+  RegisterStageMenuComponents();
   ComponentRegistry::Register<LevelMenu>("LevelMenu");
   ComponentRegistry::Register<InGameManager>("InGameManager");
   ComponentRegistry::Register<WorldMap>("WorldMap");

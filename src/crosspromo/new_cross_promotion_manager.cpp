@@ -7,3 +7,10 @@ eng::Routine NewCrossPromotionManager::InitNewCrossPromotionManager(bool, bool, 
   eng::Log("[QZ] promotions: no catalogue configured");
   co_return;
 }
+
+void NewCrossPromotionManager::ShowIntersitial() { eng::Log("[QZ] promotions: no interstitial to show"); }
+
+eng::Routine NewCrossPromotionManager::ShowVideo(float) {
+  eng::Log("[QZ] promotions: no video to show");
+  co_return;
+}

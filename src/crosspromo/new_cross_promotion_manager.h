@@ -15,5 +15,8 @@ public:
   bool HasActiveFullScreenView() const { return false; }
   void CloseVideoView() {}
   void DestroyFullScreenView() {}
+  // The stage menu's offers: nothing to show until a catalogue is downloaded.
+  void ShowIntersitial();
+  eng::Routine ShowVideo(float waitTime);
   bool isInit = false;
 };

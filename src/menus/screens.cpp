@@ -1,16 +1,5 @@
 #include "menus/screens.h"
 
-#include "app/application.h"
-
-void StageMenu::PreInit() {
-  SceneBase::PreInit();
-  Instance = this;
-}
-void StageMenu::Init() { SceneBase::Init(); }
-void StageMenu::Release() { SceneBase::Release(); }
-// The stage menu is the home screen: back quits.
-void StageMenu::OnPressedBackKey() { Application::Quit(); }
-
 void LevelMenu::PreInit() {
   SceneBase::PreInit();
   Instance = this;

@@ -1,16 +1,6 @@
 #pragma once
-// The menu screens.
+// The menu screens (the stage menu is in stage_menu.h).
 #include "app/scene_manager.h"
-
-class StageMenu : public SceneBase {
-public:
-  static inline StageMenu* Instance = nullptr;
-  const char* TypeName() const override { return "StageMenu"; }
-  void PreInit() override;
-  void Init() override;
-  void Release() override;
-  void OnPressedBackKey() override;
-};
 
 class LevelMenu : public SceneBase {
 public:
