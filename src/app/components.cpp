@@ -9,8 +9,10 @@
 #include "game/answer_cell.h"
 #include "game/game_components.h"
 #include "game/in_game_manager.h"
+#include "menus/level_menu.h"
 #include "menus/screens.h"
 #include "menus/stage_menu.h"
+#include "menus/world_map.h"
 #include "popups/popup_components.h"
 
 void RegisterAppComponents() {
@@ -21,9 +23,9 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<LocalizeFont>("LocalizeFont");
   ComponentRegistry::Register<Title>("Title");
   RegisterStageMenuComponents();
-  ComponentRegistry::Register<LevelMenu>("LevelMenu");
+  RegisterLevelMenuComponents();
   ComponentRegistry::Register<InGameManager>("InGameManager");
-  ComponentRegistry::Register<WorldMap>("WorldMap");
+  RegisterWorldMapComponents();
   ComponentRegistry::Register<CoinManager>("CoinManager");
   ComponentRegistry::Register<ParticleAttractorLinear>("ParticleAttractorLinear");
   ComponentRegistry::Register<SafeAreaSetter>("SafeAreaSetter");

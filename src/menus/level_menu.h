@@ -1,0 +1,123 @@
+#pragma once
+// The level menu: the levels of the selected stage as a scrolling grid of round numbered buttons in the colours
+// of the stage's country. Reached levels are open and start the puzzle there; the others are locked.
+// The one level menu also owns the game-wide selected stage, `LevelMenu::Instance->stage`.
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/scene_manager.h"
+#include "data/content_tables.h"
+
+namespace eng {
+class Image;
+class InvisibleGraphic;
+class RecyclingGridView;
+class Text;
+}  // namespace eng
+
+class LevelMenu;
+
+// One round level button.
+class LevelCell : public UIObject {
+public:
+  const char* TypeName() const override { return "LevelCell"; }
+  // Finds buttonImg, circleBg0..2 and levelText below this node.
+  void Awake() override;
+
+  void InitLevelCell(int cellIdx, std::function<void(int)> onPressedLevelAction);
+  // The cell's press: an open cell hands its level index to the action.
+  void OnPressedCellButton();
+  // Open: the country's open colour around white; locked: its locked colours.
+  void SetColor();
+
+  bool IsOpened() const { return _isOpend; }
+  // Also switches the press target and recolours the cell.
+  void SetIsOpened(bool value);
+  int CellIdx() const { return _cellIdx; }
+  // Also writes the number shown (the index + 1).
+  void SetCellIdx(int value);
+
+  eng::InvisibleGraphic* buttonImg = nullptr;
+  std::array<eng::Image*, 3> circleBg{};
+  eng::Text* levelText = nullptr;
+
+private:
+  bool _isOpend = false;
+  int _cellIdx = 0;
+  std::function<void(int)> _buttonAction;
+};
+
+struct LevelCellModel {
+  int skinIdx = 0;
+};
+
+// What the grid view keeps per cell object.
+struct LevelViewsHolder {
+  eng::Node* root = nullptr;
+  LevelCell* levelCell = nullptr;
+  int itemIndex = -1;
+  void CollectViews(eng::Node* cellRoot);
+};
+
+// The grid adapter: sits beside the RecyclingGridView and fills its cells.
+class LevelScroll : public eng::Component {
+public:
+  const char* TypeName() const override { return "LevelScroll"; }
+  void Awake() override;
+
+  void LevelScrollInit();
+  void RefreshLevelScrollView();
+  void UpdateCellViewsHolder(LevelViewsHolder& holder);
+  void OnPressedLevelButton(int cellIdx);
+  LevelCellModel CreateNewLevelCellModel(int itemIdx) const;
+  // Sets the number of cells.
+  void ResetItems(int count);
+
+  // The canvas units the grid opens scrolled down by, before clamping: the furthest level's row (five levels a
+  // row, 200 units apart) on the stage in progress, else the top.
+  static float ScrollTarget(int stage, StageLevel maxSL);
+
+  std::vector<LevelCellModel> levelCellData;
+  eng::RecyclingGridView* grid = nullptr;
+  eng::Node* contentTrs = nullptr;
+  eng::RectTransform* recTr = nullptr;
+  bool isInit = false;
+  LevelMenu* levelMenu = nullptr;
+
+  LevelViewsHolder* HolderOf(const eng::Node* cell);
+
+private:
+  std::map<const eng::Node*, std::unique_ptr<LevelViewsHolder>> _holders;
+};
+
+class LevelMenu : public SceneBase {
+public:
+  static inline LevelMenu* Instance = nullptr;
+  ~LevelMenu() override;
+  const char* TypeName() const override { return "LevelMenu"; }
+  void Deserialize(const nlohmann::json& d) override;
+  void Awake() override;
+  void PreInit() override;
+  void Init() override;
+  void OnPressedBackBtn();
+  void OnPressedBackKey() override;
+
+  // The selected stage (a stage number from 1).
+  int stage = 1;
+  LevelScroll* levelScroll = nullptr;
+  eng::Text* randMarkTxt = nullptr;
+  eng::Image* bgImg = nullptr;
+  // The country's name and landmark under the title, and its pale landscape along the bottom.
+  eng::Text* countryTxt = nullptr;
+  eng::Image* decoImg = nullptr;
+  const CountryData* countryDatas = nullptr;
+
+  // The country of the selected stage, or none.
+  const CountryClass* Country() const;
+};
+
+// Registers the level menu's component types with the layout builder.
+void RegisterLevelMenuComponents();

@@ -1,0 +1,256 @@
+#include "menus/world_map.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/localize_font.h"
+#include "data/game_data_manager.h"
+#include "data/protect_problem.h"
+#include "data/sdb_manager.h"
+#include "economy/coin_manager.h"
+#include "engine/core/log.h"
+#include "engine/loc/localization.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/scroll.h"
+#include "engine/ui/ui.h"
+#include "menus/plag_obj.h"
+#include "popups/popup_manager.h"
+
+namespace {
+StageLevel CurrentMaxSL() {
+  const UserInfo& user = GameDataManager::userInfoCache;
+  size_t lan = static_cast<size_t>(std::max(user.currentLan, 0));
+  if (lan < user.maxSL.size()) return user.maxSL[lan];
+  return {1, 0};
+}
+
+size_t Language() { return static_cast<size_t>(std::max(GameDataManager::userInfoCache.currentLan, 0)); }
+
+std::string InLanguage(const std::vector<std::string>& texts) {
+  size_t lan = Language();
+  return lan < texts.size() ? texts[lan] : std::string();
+}
+
+std::shared_ptr<eng::Font> LanguageFont() {
+  LocalizeFont* lf = LocalizeFont::Instance();
+  size_t lan = Language();
+  return lf && lan < lf->fonts.size() ? lf->fonts[lan] : nullptr;
+}
+
+const CountryClass* CountryAt(int index) {
+  const CountryData* cd = SdbManager::GetSdbOrNull<CountryData>();
+  if (!cd || index < 0 || index >= static_cast<int>(cd->countryData.size())) return nullptr;
+  return &cd->countryData[static_cast<size_t>(index)];
+}
+}  // namespace
+
+// ---- WorldMapCell ---------------------------------------------------------------------------------------------------
+
+void WorldMapCell::Awake() {
+  UIObject::Awake();
+  rockImg = node->FindDeep("rockImg");
+  cardImg = node->FindDeep("cardImg");
+  if (eng::Node* n = node->FindDeep("buttonImg")) buttonImg = n->GetComponent<eng::InvisibleGraphic>();
+  if (eng::Node* n = node->FindDeep("bgImg")) bgImg = n->GetComponent<eng::Image>();
+  if (eng::Node* n = node->FindDeep("countryTxt")) countryTxt = n->GetComponent<eng::Text>();
+  if (eng::Node* n = node->FindDeep("randmarkTxt")) randmarkTxt = n->GetComponent<eng::Text>();
+  if (eng::Node* n = node->FindDeep("stageTxt")) stageTxt = n->GetComponent<eng::Text>();
+  RegisterOp("OnPressedCellButton", [this] { OnPressedCellButton(); });
+}
+
+void WorldMapCell::SetIsOpened(bool value) {
+  _isOpend = value;
+  if (rockImg) rockImg->SetActive(!value);
+  if (cardImg) cardImg->SetActive(value);
+  if (buttonImg) buttonImg->enabled = value;
+}
+
+void WorldMapCell::InitWorldMapCell(int index, std::function<void(int)> action) {
+  stageCnt = index + 1;
+  _buttonAction = std::move(action);
+  if (const CountryClass* country = CountryAt(index)) {
+    if (bgImg) bgImg->SetSprite(country->cardSprite);
+    auto font = LanguageFont();
+    if (countryTxt) {
+      countryTxt->text = InLanguage(country->countryName);
+      if (font) countryTxt->font = font;
+    }
+    if (randmarkTxt) {
+      randmarkTxt->text = InLanguage(country->randmarkName);
+      if (font) randmarkTxt->font = font;
+    }
+  } else {
+    eng::Log("[QZ] world map: no country for stage " + std::to_string(stageCnt));
+  }
+  if (stageTxt) stageTxt->text = std::to_string(stageCnt);
+  SetIsOpened(false);
+  if (stageCnt < CurrentMaxSL().stageIdx) SetIsOpened(true);
+}
+
+void WorldMapCell::OnPressedCellButton() {
+  if (_isOpend && _buttonAction) _buttonAction(stageCnt);
+}
+
+// ---- WorldMapScrollView ---------------------------------------------------------------------------------------------
+
+void WorldMapViewsHolder::CollectViews(eng::Node* cellRoot) {
+  root = cellRoot;
+  worldMapCell = cellRoot ? cellRoot->GetComponent<WorldMapCell>() : nullptr;
+}
+
+void WorldMapScrollView::Awake() {
+  grid = node->GetComponent<eng::RecyclingGridView>();
+  if (!grid) {
+    eng::LogError("[QZ] WorldMapScrollView needs a RecyclingGridView on " + node->name);
+    return;
+  }
+  contentTrs = grid->content;
+  grid->onCellCreated = [this](eng::Node* cell) {
+    auto h = std::make_unique<WorldMapViewsHolder>();
+    h->CollectViews(cell);
+    _holders[cell] = std::move(h);
+  };
+  grid->onBindCell = [this](eng::Node* cell, int index) {
+    if (WorldMapViewsHolder* h = HolderOf(cell)) {
+      h->itemIndex = index;
+      UpdateCellViewsHolder(*h);
+    }
+  };
+}
+
+WorldMapViewsHolder* WorldMapScrollView::HolderOf(const eng::Node* cell) {
+  auto it = _holders.find(cell);
+  return it == _holders.end() ? nullptr : it->second.get();
+}
+
+WorldMapCellModel WorldMapScrollView::CreateNewWorldMapCellModel(int itemIdx) const {
+  return WorldMapCellModel{itemIdx};
+}
+
+void WorldMapScrollView::RefreshWorldMapScrollView() {
+  int n = static_cast<int>(ProtectedPromplems::Instance().stageData().Count());
+  worldMapCellData.clear();
+  for (int i = 0; i < n; ++i) worldMapCellData.push_back(CreateNewWorldMapCellModel(i));
+  if (!grid) return;
+  grid->SetItemCount(n);
+  grid->ScrollTo({0, 0});
+  grid->Refresh();
+}
+
+void WorldMapScrollView::UpdateCellViewsHolder(WorldMapViewsHolder& holder) {
+  if (!isInit || !holder.worldMapCell) return;
+  holder.worldMapCell->InitWorldMapCell(holder.itemIndex, [this](int cellIdx) { OnPressedWorldMapButton(cellIdx); });
+}
+
+void WorldMapScrollView::OnPressedWorldMapButton(int cellIdx) {
+  WorldMap::popupCountryCnt = cellIdx - 1;
+  PopupManager* pm = PopupManager::Instance();
+  if (!pm || !pm->IsInit() || !pm->HasPopup(PopupType::WORLD_MAP)) {
+    eng::Log("[QZ] popup WORLD_MAP is not available");
+    return;
+  }
+  pm->ShowPopup(PopupType::WORLD_MAP, false);
+}
+
+// ---- WorldMap -------------------------------------------------------------------------------------------------------
+
+WorldMap::~WorldMap() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void WorldMap::Awake() {
+  SceneBase::Awake();
+  if (eng::Node* n = node->FindDeep("scrollView")) scrollView = n->GetComponent<WorldMapScrollView>();
+  plagParent = node->FindDeep("plagParent");
+  hotAirBalloon = node->FindDeep("hotAirBalloon");
+  if (eng::Node* n = node->FindDeep("plagObj")) {
+    plagObj = n->GetComponent<PlagObj>();
+    n->SetActive(false);
+  }
+  if (eng::Node* n = node->FindDeep("titleTxt")) titleTxt = n->GetComponent<eng::Text>();
+  if (eng::Node* n = node->FindDeep("postcardTxt")) postcardTxt = n->GetComponent<eng::Text>();
+  if (eng::Node* n = node->FindDeep("postcardCntTxt")) postcardCntTxt = n->GetComponent<eng::Text>();
+  RegisterOp("OnPressedBackBtn", [this] { OnPressedBackBtn(); });
+}
+
+void WorldMap::PreInit() {
+  SceneBase::PreInit();
+  Instance = this;
+  if (CoinManager::Instance) CoinManager::Instance->SetColor(false);
+  if (plagObj && plagParent)
+    plagPool = std::make_unique<ObjectPool<PlagObj>>(plagObj, "PlagObj", plagParent, 30, 5);
+  else
+    eng::LogError("[QZ] world map: the flag template or its layer is missing");
+  stageData = &ProtectedPromplems::Instance();
+  countryDatas = SdbManager::GetSdbOrNull<CountryData>();
+}
+
+int WorldMap::StageCount() const { return static_cast<int>(ProtectedPromplems::Instance().stageData().Count()); }
+
+eng::Vec2 WorldMap::MapPoint(int countryIdx) const {
+  const CountryClass* country = CountryAt(countryIdx);
+  if (!country) return {0, 0};
+  float width = plagParent ? plagParent->RectSize().x : kWorldPictureWidth;
+  return PlagMapPosition(country->plagPos, width);
+}
+
+void WorldMap::Init() {
+  SceneBase::Init();
+  if (scrollView) {
+    scrollView->WorldMapScrollInit();
+    scrollView->RefreshWorldMapScrollView();
+  }
+  if (CoinManager::Instance) CoinManager::Instance->SetColor(false);
+  PlaceFlags();
+  if (titleTxt) titleTxt->text = eng::Localize("worldMapTitle");
+  if (postcardTxt) postcardTxt->text = eng::Localize("postcardTitle");
+  if (postcardCntTxt) {
+    int n = StageCount();
+    int opened = std::clamp(CurrentMaxSL().stageIdx - 1, 0, n);
+    postcardCntTxt->text = std::to_string(opened) + " / " + std::to_string(n);
+  }
+}
+
+void WorldMap::PlaceFlags() {
+  // Whatever way the map was left last time, it starts empty.
+  ReturnFlags();
+  StageLevel maxSL = CurrentMaxSL();
+  int n = StageCount();
+  int s = std::min(maxSL.stageIdx, n);
+  if (plagPool) {
+    for (int i = 0; i < s; ++i) {
+      PlagObj* plag = plagPool->Pop(true);
+      if (!plag) break;
+      plag->SetIsPlaying(false);
+      if (i + 1 == maxSL.stageIdx) {
+        plag->SetIsPlaying(true);
+        plag->OnParticle();
+      }
+      plag->node->rect.anchoredPosition = MapPoint(i);
+      plag->node->SetAsLastSibling();
+    }
+    // The flag of the stage in progress stands in front of the others.
+    for (PlagObj* plag : plagPool->PopList())
+      if (plag->IsPlaying()) plag->node->SetAsLastSibling();
+  }
+  if (hotAirBalloon && s >= 1) hotAirBalloon->rect.anchoredPosition = MapPoint(s - 1);
+}
+
+void WorldMap::ReturnFlags() {
+  if (plagPool) plagPool->PushAll(false);
+}
+
+void WorldMap::OnPressedBackBtn() {
+  SceneManager::Instance()->ChangeScene(SCENE_KIND::STAGE);
+  ReturnFlags();
+}
+void WorldMap::OnPressedBackKey() { OnPressedBackBtn(); }
+
+void RegisterWorldMapComponents() {
+  RegisterMapMenuCommands();
+  using eng::ComponentRegistry;
+  ComponentRegistry::Register<WorldMap>("WorldMap");
+  ComponentRegistry::Register<WorldMapScrollView>("WorldMapScrollView");
+  ComponentRegistry::Register<WorldMapCell>("WorldMapCell");
+  ComponentRegistry::Register<PlagObj>("PlagObj");
+}
