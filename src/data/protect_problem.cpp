@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -40,43 +42,41 @@ std::string_view Trim(const std::string& s) {
   return std::string_view(s).substr(b, e - b);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. Checked by byte ranges (the
+// well-formed sequences of the Unicode standard) without building code points: most content is Korean or
+// Japanese, three bytes a character.
+struct Utf8Lead {
+  unsigned char length;    // 0: not a lead byte
+  unsigned char secondLo;  // allowed range of the second byte (the rest are 80..BF)
+  unsigned char secondHi;
+};
+constexpr std::array<Utf8Lead, 256> MakeUtf8Leads() {
+  std::array<Utf8Lead, 256> t{};
+  for (int c = 0; c < 0x80; ++c) t[c] = {1, 0, 0};
+  for (int c = 0xC2; c <= 0xDF; ++c) t[c] = {2, 0x80, 0xBF};
+  t[0xE0] = {3, 0xA0, 0xBF};
+  for (int c = 0xE1; c <= 0xEF; ++c) t[c] = {3, 0x80, 0xBF};
+  t[0xED] = {3, 0x80, 0x9F};  // no surrogates
+  t[0xF0] = {4, 0x90, 0xBF};
+  for (int c = 0xF1; c <= 0xF3; ++c) t[c] = {4, 0x80, 0xBF};
+  t[0xF4] = {4, 0x80, 0x8F};  // up to U+10FFFF
+  return t;
+}
+constexpr std::array<Utf8Lead, 256> kUtf8Leads = MakeUtf8Leads();
+
 bool ValidUtf8(const unsigned char* p, size_t n) {
   size_t i = 0;
-  while (i + 8 <= n) {  // ASCII runs eight bytes at a time
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ull) break;
-    i += 8;
-  }
   while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
+    const Utf8Lead lead = kUtf8Leads[p[i]];
+    if (lead.length == 1) {
       ++i;
       continue;
     }
-    size_t len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
+    if (lead.length == 0 || i + lead.length > n) return false;
+    if (p[i + 1] < lead.secondLo || p[i + 1] > lead.secondHi) return false;
+    for (size_t k = 2; k < lead.length; ++k)
       if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
+    i += lead.length;
   }
   return true;
 }
@@ -133,6 +133,24 @@ void Xor16(unsigned char* p, const unsigned char* q) {
   std::memcpy(p, a, kBlock);
 }
 
+// Masks of the first / last k (0..8) bytes of a word loaded from memory.
+uint64_t HeadMask(unsigned k) {
+  if (k >= 8) return ~uint64_t{0};
+  if (k == 0) return 0;
+  if constexpr (std::endian::native == std::endian::little)
+    return ~uint64_t{0} >> (8 * (8 - k));
+  else
+    return ~uint64_t{0} << (8 * (8 - k));
+}
+uint64_t TailMask(unsigned k) {
+  if (k >= 8) return ~uint64_t{0};
+  if (k == 0) return 0;
+  if constexpr (std::endian::native == std::endian::little)
+    return ~uint64_t{0} << (8 * (8 - k));
+  else
+    return ~uint64_t{0} >> (8 * (8 - k));
+}
+
 // True when the n bytes at p are all ASCII. Reads whole 8-byte words up to the next multiple of 8: callers pass
 // text inside whole 16-byte blocks, so those bytes are there.
 bool AsciiOnly(const unsigned char* p, size_t n) {
@@ -146,9 +164,20 @@ bool AsciiOnly(const unsigned char* p, size_t n) {
   if (i < n) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    any |= w & (~uint64_t{0} >> (8 * (8 - (n - i))));  // little-endian: the low bytes come first
+    any |= w & HeadMask(static_cast<unsigned>(n - i));
   }
   return (any & 0x8080808080808080ull) == 0;
+}
+
+// PKCS#7: the last `pad` bytes of the last block all equal pad, 1..16. Compared a word at a time with no branch
+// per byte: the pad lengths vary from string to string, so a byte loop mispredicts its exit nearly every time.
+bool PaddingOk(const unsigned char* lastBlock, unsigned pad) {
+  if (pad < 1 || pad > kBlock) return false;
+  uint64_t w[2];
+  std::memcpy(w, lastBlock, kBlock);
+  const uint64_t expect = 0x0101010101010101ull * pad;
+  const uint64_t m1 = TailMask(std::min(pad, 8u)), m0 = TailMask(pad > 8 ? pad - 8 : 0);
+  return (((w[0] ^ expect) & m0) | ((w[1] ^ expect) & m1)) == 0;
 }
 
 // AES-128-ECB decryption of `size` bytes (whole blocks) with the key schedule made once. The cipher is fetched
@@ -258,9 +287,7 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
     Xor16(p, iv);
     for (size_t b = kBlock; b < slot.size; b += kBlock) Xor16(p + b, c + b - kBlock);
     const unsigned pad = p[slot.size - 1];
-    bool ok = pad >= 1 && pad <= kBlock;
-    for (size_t k = 2; ok && k <= pad; ++k) ok = p[slot.size - k] == pad;
-    if (!ok) {
+    if (!PaddingOk(p + slot.size - kBlock, pad)) {
       fail(i, "bad padding");
       continue;
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <openssl/evp.h>
+
 #include "data/protect_problem.h"
 #include "data/sdb_manager.h"
 #include "engine/core/log.h"
@@ -55,7 +57,9 @@ TEST(DecryptTest, MatchesOpensslCommandLine) {
   bool haveOpenssl = !OpensslEncrypt("x", "k").empty();
   for (const auto& f : kFixtures) {
     SCOPED_TRACE(f.plain);
-    if (f.cipher) EXPECT_EQ(ProtectProblem::Decrypt(f.cipher, f.key), f.plain);
+    if (f.cipher) {
+      EXPECT_EQ(ProtectProblem::Decrypt(f.cipher, f.key), f.plain);
+    }
     if (haveOpenssl) {
       std::string c = OpensslEncrypt(f.plain, f.key);
       EXPECT_EQ(ProtectProblem::Decrypt(c, f.key), f.plain);
@@ -92,6 +96,75 @@ TEST(DecryptTest, BadInputGivesEmptyStringAndLogLine) {
   eng::LogCapture cap;
   EXPECT_EQ(ProtectProblem::Decrypt(good, "another key text"), "");
   EXPECT_TRUE(cap.Contains("bad padding") || cap.Contains("not UTF-8"));
+}
+
+// Base64 of AES-128-CBC over `blocks` exactly as given (no padding added), key = IV as the game uses them.
+std::string EncryptRawBlocks(const std::string& blocks, const std::string& key) {
+  unsigned char kb[16];
+  ProtectProblem::MakeKeyBytes(key, kb);
+  std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::string c(blocks.size(), '\0');
+  int l = 0;
+  EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, kb, kb);
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(c.data()), &l,
+                    reinterpret_cast<const unsigned char*>(blocks.data()), static_cast<int>(blocks.size()));
+  std::string b64(4 * ((c.size() + 2) / 3) + 1, '\0');
+  b64.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                             reinterpret_cast<const unsigned char*>(c.data()), static_cast<int>(c.size())));
+  return b64;
+}
+
+TEST(DecryptTest, PaddingIsCheckedOverItsWholeLength) {
+  const std::string key = "padding-key";
+  struct Case {
+    std::string block;  // the plain last block as stored
+    const char* plain;  // nullptr: rejected as bad padding
+  };
+  const std::string b15 = "ABCDEFGHIJKLMNO", b8 = "ABCDEFGH", b7 = "ABCDEFG";
+  const Case cases[] = {
+      {b15 + "\x01", "ABCDEFGHIJKLMNO"},
+      {b8 + std::string(8, '\x08'), "ABCDEFGH"},
+      {b7 + std::string(9, '\x09'), "ABCDEFG"},
+      {std::string(16, '\x10'), ""},                                 // a whole block of padding
+      {b7 + "\x07" + std::string(8, '\x09'), nullptr},               // one byte of nine differs, in the low word
+      {b8 + "\x01" + std::string(7, '\x08'), nullptr},               // the first of eight differs
+      {std::string(1, '\x0F') + std::string(15, '\x10'), nullptr},   // sixteen claimed, first differs
+      {b15 + std::string(1, '\0'), nullptr},                         // zero is no padding length
+      {b15 + "\x11", nullptr},                                       // longer than a block
+      {std::string("ABCDEFGHIJKLMN") + "\x01\x02", nullptr},         // two claimed, one present
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.block));
+    eng::LogCapture cap;
+    const std::string enc = EncryptRawBlocks(c.block, key);
+    EXPECT_EQ(ProtectProblem::Decrypt(enc, key), c.plain ? c.plain : "");
+    EXPECT_EQ(cap.Contains("bad padding"), c.plain == nullptr);
+    // The same block as the second of two checks the last block of a longer string.
+    const std::string first = "0123456789abcdef";
+    std::string longer = c.plain ? first : std::string();
+    if (c.plain) longer += c.plain;
+    EXPECT_EQ(ProtectProblem::Decrypt(EncryptRawBlocks(first + c.block, key), key), longer);
+  }
+}
+
+TEST(DecryptTest, OnlyWellFormedUtf8IsAccepted) {
+  const std::string key = "utf8-key";
+  const char* good[] = {"ASCII only", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+                        "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "사과 りんご apple"};
+  const char* bad[] = {"\x80",         "\xC0\x80",          "\xC1\xBF",     "\xE0\x9F\xBF", "\xED\xA0\x80",
+                       "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF",  "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                       "\xE3\x81",     "abc\xE3\x81",       "\xE3\x41\x81", "\xFF"};
+  for (const char* g : good) {
+    SCOPED_TRACE(testing::PrintToString(std::string(g)));
+    EXPECT_EQ(ProtectProblem::Decrypt(ProtectProblem::Encrypt(g, key), key), g);
+  }
+  for (const char* b : bad) {
+    SCOPED_TRACE(testing::PrintToString(std::string(b)));
+    eng::LogCapture cap;
+    EXPECT_EQ(ProtectProblem::Decrypt(ProtectProblem::Encrypt(b, key), key), "");
+    EXPECT_TRUE(cap.Contains("not UTF-8"));
+  }
 }
 
 TEST(DecryptTest, ManyStringsInOnePassKeepTheirOrder) {
