@@ -149,6 +149,7 @@ void SolvingArea::Awake() {
   hintCntObj = find("hintCntObj");
   hintCntTxt = text("hintCntTxt");
   hintAnim = hintBtn ? hintBtn->GetComponent<eng::Animator>() : nullptr;
+  if (auto* b = hintBtn ? hintBtn->GetComponent<eng::Button>() : nullptr) b->AddListener([this] { OnPressedHintBtn(); });
   showLevel = text("showLevel");
   backGround = image("backGround");
   outDrop = image("outDrop");

@@ -42,8 +42,10 @@ public:
   std::vector<BOStageDic> bonusObjDic;
 
   // The popup is prepared with the other popups; until then the in-game screen makes this record keeper.
+  // A run that ended (its world gone) leaves no instance behind.
   static BonusWordPopup* EnsureInstance();
 
 private:
+  static inline eng::OwnerRef _instanceRef;
   std::vector<std::string> _shown;
 };

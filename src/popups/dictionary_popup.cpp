@@ -9,7 +9,10 @@ void DictionaryPopup::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
-void DictionaryPopup::PreInit() { Instance = this; }
+void DictionaryPopup::PreInit() {
+  Instance = this;
+  _instanceRef = eng::OwnerRef(this);
+}
 
 void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
   auto& user = GameDataManager::userInfoCache;
@@ -30,7 +33,8 @@ void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
 }
 
 DictionaryPopup* DictionaryPopup::EnsureInstance() {
-  if (Instance) return Instance;
+  if (Instance && _instanceRef.Alive()) return Instance;
+  Instance = nullptr;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   auto* p = w->CreateRoot("[DictionaryPopup]")->AddComponent<DictionaryPopup>();
@@ -43,9 +47,11 @@ void DictionaryScrollView::OnDestroy() {
 }
 
 DictionaryScrollView* DictionaryScrollView::EnsureInstance() {
-  if (Instance) return Instance;
+  if (Instance && _instanceRef.Alive()) return Instance;
+  Instance = nullptr;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   Instance = w->CreateRoot("[DictionaryScrollView]")->AddComponent<DictionaryScrollView>();
+  _instanceRef = eng::OwnerRef(Instance);
   return Instance;
 }

@@ -15,6 +15,9 @@ public:
   void AddDictionaryTxt(const std::string& dicString);
 
   static DictionaryPopup* EnsureInstance();
+
+private:
+  static inline eng::OwnerRef _instanceRef;
 };
 
 class DictionaryScrollView : public eng::Component {
@@ -26,4 +29,7 @@ public:
   void OnPressedDicText(const std::string& _txt) {}
 
   static DictionaryScrollView* EnsureInstance();
+
+private:
+  static inline eng::OwnerRef _instanceRef;
 };

@@ -1,0 +1,106 @@
+// Whole-game flows on the puzzle through the headless runner, with the shipped content and a fresh record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_host.h"
+#include "engine/core/log.h"
+#include "game/in_game_manager.h"
+
+namespace {
+struct FlowRun {
+  std::vector<nlohmann::json> dumps;
+  int errors = 0;
+  eng::LogCapture log;
+};
+
+// Starts the game on a level and runs the script after start-up (tutorial closed with the back key).
+void PlayLevel(StageLevel sl, const std::string& script, FlowRun& run, const std::string& lang = "en") {
+  static int n = 0;
+  auto dir = std::filesystem::temp_directory_path() / ("kes-ingame-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+  std::filesystem::remove_all(dir);
+  GameOptions o;
+  o.headless = true;
+  o.dataDir = dir.string();
+  o.systemLanguage = lang;
+  InGameManager::pendingStartLevel = sl;
+  {
+    GameHost host(o);
+    ASSERT_TRUE(host.Boot());
+    std::istringstream in("advance 6\nback\nadvance 0.5\n" + script + "quit\n");
+    std::ostringstream out;
+    host.RunScript(in, out);
+    run.errors = host.errors;
+    std::istringstream lines(out.str());
+    std::string l;
+    while (std::getline(lines, l)) run.dumps.push_back(nlohmann::json::parse(l));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+std::vector<bool> Found(const nlohmann::json& d) {
+  std::vector<bool> v;
+  for (auto& a : d["answers"]) v.push_back(a["found"].get<bool>());
+  return v;
+}
+}  // namespace
+
+// Level 1 of the English content: wheel TNEW, answers NEW, TEN, WENT, bonus words NET, WEN, WET, NEWT.
+TEST(InGameFlow, PlayALevelToItsEndAndGoOn) {
+  FlowRun run;
+  PlayLevel({1, 0},
+            "dump\ntrace NEW\ndump\n"
+            "advance 2.5\ndump\nback\nadvance 0.5\n"  // the hint tutorial after the first row
+            "trace ten\ntrace WENT\ndump\nadvance 1.6\ndump\nadvance 2\ndump\n",
+            run);
+  ASSERT_EQ(run.dumps.size(), 6u);
+  EXPECT_EQ(run.errors, 0);
+  auto& start = run.dumps[0];
+  EXPECT_EQ(start["scene"], "INGAME");
+  EXPECT_EQ(start["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 0}}));
+  EXPECT_EQ(start["wheel"], "TNEW");
+  EXPECT_EQ(Found(start), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Found(run.dumps[1]), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(run.dumps[1]["answers"][0]["open"], (nlohmann::json{true, true, true}));
+  EXPECT_EQ(run.dumps[2]["popups"], (nlohmann::json{"TUTORIAL2"}));
+  // The last answer: everything found, progress not yet moved.
+  EXPECT_EQ(Found(run.dumps[3]), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(run.dumps[3]["record"]["maxSL"][1], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 0}}));
+  // 1.5 s later the first clear is recorded and saved.
+  EXPECT_EQ(run.dumps[4]["record"]["maxSL"][1], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 1}}));
+  EXPECT_TRUE(run.log.Contains("[DB] LEVEL CLEAR!! LOCAL DATA!! : "));
+  // Then the next level.
+  EXPECT_EQ(run.dumps[5]["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 1}}));
+  EXPECT_EQ(run.dumps[5]["wheel"], "YPAS");
+}
+
+TEST(InGameFlow, BonusWordPaysAfterItsFlight) {
+  FlowRun run;
+  PlayLevel({1, 0}, "trace NET\nadvance 1.4\ndump\nadvance 0.1\ndump\nadvance 0.6\ndump\ntrace NET\nadvance 2\ndump\n", run);
+  ASSERT_EQ(run.dumps.size(), 4u);
+  int start = run.dumps[0]["record"]["coin"][1];
+  EXPECT_EQ(run.dumps[0]["bonusFound"], (nlohmann::json{"NET"}));
+  EXPECT_EQ(run.dumps[1]["record"]["coin"][1], start + 2);
+  // The bar counts up to the wallet.
+  EXPECT_EQ(run.dumps[2]["coin"], start + 2);
+  // Traced again: nothing more.
+  EXPECT_EQ(run.dumps[3]["record"]["coin"][1], start + 2);
+  EXPECT_EQ(run.dumps[3]["record"]["gettedBonusWords"][1]["list"].size(), 1u);
+}
+
+TEST(InGameFlow, FirstHintExplainsItselfThenOpensALetter) {
+  FlowRun run;
+  PlayLevel({1, 0}, "tap-node hintBtn\nadvance 0.5\ndump\nback\nadvance 0.5\ndump\n", run);
+  ASSERT_EQ(run.dumps.size(), 2u);
+  EXPECT_EQ(run.dumps[0]["popups"], (nlohmann::json{"HINT"}));
+  EXPECT_TRUE(run.dumps[0]["record"]["isHintFirst"].get<bool>());
+  EXPECT_EQ(run.dumps[0]["record"]["hintItem"][1], 2);
+  // Closing it spends one hint item and opens the first letter of the first row.
+  EXPECT_EQ(run.dumps[1]["popups"], nlohmann::json::array());
+  EXPECT_EQ(run.dumps[1]["record"]["hintItem"][1], 1);
+  EXPECT_EQ(run.dumps[1]["answers"][0]["open"], (nlohmann::json{true, false, false}));
+  EXPECT_EQ(run.dumps[1]["record"]["hintList"][1]["list"].size(), 1u);
+}
