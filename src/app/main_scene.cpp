@@ -12,6 +12,7 @@
 #include "economy/coin_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/loc/localization.h"
 #include "engine/ui/layout.h"
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
@@ -82,6 +83,8 @@ void Main::Start() {
   ProtectedPromplems::Instance().PreInit();
   // The level tables follow the record's content language from now on.
   ProtectedPromplems::Instance().SetLanguageSource([] { return GameDataManager::userInfoCache.currentLan; });
+  // So do the localised texts.
+  eng::Localization::Current().SetLanguage(GameDataManager::userInfoCache.currentLan);
   // 7: unlock everything in test builds; saved with the next save.
   if (commonSetting && commonSetting->isTestMode) {
     auto& user = GameDataManager::userInfoCache;
