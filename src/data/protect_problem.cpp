@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t kBlock = 16;
+constexpr size_t kBatch = 1024;  // strings decrypted together: their buffers stay in cache
 constexpr size_t kAhead = 8;  // strings read ahead of the one being worked on
 constexpr size_t kMaxFailureLines = 20;  // a wrong key fails every string: say so a few times, then count
 
@@ -180,26 +181,34 @@ bool PaddingOk(const unsigned char* lastBlock, unsigned pad) {
   return (((w[0] ^ expect) & m0) | ((w[1] ^ expect) & m1)) == 0;
 }
 
-// AES-128-ECB decryption of `size` bytes (whole blocks) with the key schedule made once. The cipher is fetched
-// once per process: the implicit lookup behind EVP_aes_128_ecb() costs more than decrypting a short string.
-bool EcbDecrypt(const unsigned char key[kBlock], const unsigned char* in, unsigned char* out, size_t size) {
-  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
-  if (!cipher) return false;
-  CtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_DecryptInit_ex2(ctx.get(), cipher, key, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
-    return false;
-  constexpr size_t kChunk = size_t{1} << 30;  // EVP takes int lengths
-  for (size_t done = 0; done < size;) {
-    const size_t part = std::min(kChunk, size - done);
-    int outl = 0;
-    if (EVP_DecryptUpdate(ctx.get(), out + done, &outl, in + done, static_cast<int>(part)) != 1 ||
-        static_cast<size_t>(outl) != part)
-      return false;
-    done += part;
+// AES-128-ECB decryption with the key schedule made once. The cipher is fetched once per process: the implicit
+// lookup behind EVP_aes_128_ecb() costs more than decrypting a short string.
+class EcbDecryptor {
+public:
+  explicit EcbDecryptor(const unsigned char key[kBlock]) {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+    _ctx.reset(EVP_CIPHER_CTX_new());
+    _ok = cipher && _ctx && EVP_DecryptInit_ex2(_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
+          EVP_CIPHER_CTX_set_padding(_ctx.get(), 0) == 1;
   }
-  return true;
-}
+  bool ok() const { return _ok; }
+  // `size` bytes of whole blocks; no state carries from one call to the next.
+  bool Run(const unsigned char* in, unsigned char* out, size_t size) {
+    constexpr size_t kChunk = size_t{1} << 30;  // EVP takes int lengths
+    for (size_t done = 0; _ok && done < size;) {
+      const size_t part = std::min(kChunk, size - done);
+      int outl = 0;
+      _ok = EVP_DecryptUpdate(_ctx.get(), out + done, &outl, in + done, static_cast<int>(part)) == 1 &&
+            static_cast<size_t>(outl) == part;
+      done += part;
+    }
+    return _ok;
+  }
+
+private:
+  CtxPtr _ctx;
+  bool _ok = false;
+};
 
 }  // namespace
 
@@ -233,70 +242,82 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
   };
   if (n == 0) return 0;
 
-  // 1. One walk over the inputs: shape checks and Base64 decoding straight into one packed buffer. The input
-  // strings are scattered over the heap, so each is read once only. EVP_DecodeBlock also writes the bytes of
-  // '=' padding (up to two past the slot); the next string's decode overwrites them, and the capacity check
-  // leaves room for the last one's.
-  std::vector<Slot> slots(n);
-  PackedBuffer cipher(n * 2 * kBlock + kBlock);
-  size_t packed = 0;
-  for (size_t i = 0; i < n; ++i) {
-    // The strings' headers and texts are scattered: ask for them ahead (headers further on, texts once their
-    // header is likely in).
-    if (i + 2 * kAhead < n) __builtin_prefetch(in[i + 2 * kAhead]);
-    if (i + kAhead < n) __builtin_prefetch(in[i + kAhead]->data());
-    const std::string_view b64 = Trim(*in[i]);
-    const long sz = DecodedSize(b64);
-    if (sz <= 0) {
-      fail(i, "not Base64");
-      continue;
-    }
-    if (sz % kBlock != 0) {
-      fail(i, "not a whole number of cipher blocks");
-      continue;
-    }
-    cipher.Reserve(packed + b64.size() / 4 * 3);
-    if (EVP_DecodeBlock(cipher.data() + packed, reinterpret_cast<const unsigned char*>(b64.data()),
-                        static_cast<int>(b64.size())) < 0) {
-      fail(i, "not Base64");
-      continue;
-    }
-    slots[i] = {packed, static_cast<size_t>(sz)};
-    packed += slots[i].size;
-  }
-  if (packed == 0) return failures;
-
-  // 2. One ECB pass over every block; the CBC chaining follows per string.
   unsigned char iv[kBlock];
   MakeKeyBytes(key, iv);
-  std::unique_ptr<unsigned char[]> plain(new unsigned char[packed]);
-  if (!EcbDecrypt(iv, cipher.data(), plain.get(), packed)) {
+  EcbDecryptor ecb(iv);
+  auto aesFailed = [&] {
     eng::LogError("[DB] AES decryption could not run");
-    for (size_t i = 0; i < n; ++i)
-      if (slots[i].size) out[i]->clear();
+    for (size_t i = 0; i < n; ++i) out[i]->clear();
     return n;
-  }
+  };
+  if (!ecb.ok()) return aesFailed();
 
-  // 3. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(out[i + kAhead], 1);
-    const Slot slot = slots[i];
-    if (slot.size == 0) continue;
-    unsigned char* p = plain.get() + slot.start;
-    const unsigned char* c = cipher.data() + slot.start;
-    Xor16(p, iv);
-    for (size_t b = kBlock; b < slot.size; b += kBlock) Xor16(p + b, c + b - kBlock);
-    const unsigned pad = p[slot.size - 1];
-    if (!PaddingOk(p + slot.size - kBlock, pad)) {
-      fail(i, "bad padding");
-      continue;
+  // The strings go in batches whose buffers stay in cache and are reused: buffers for all strings at once
+  // would be fresh pages, and faulting them in cost more than the decryption.
+  std::vector<Slot> slots(std::min(n, kBatch));
+  PackedBuffer cipher(slots.size() * 2 * kBlock + kBlock);
+  PackedBuffer plain(slots.size() * 2 * kBlock);
+  for (size_t first = 0; first < n; first += kBatch) {
+    const size_t last = std::min(n, first + kBatch);
+
+    // 1. One walk over the inputs: shape checks and Base64 decoding straight into one packed buffer. The
+    // input strings are scattered over the heap, so each is read once only. EVP_DecodeBlock also writes the
+    // bytes of '=' padding (up to two past the slot); the next string's decode overwrites them, and the
+    // capacity check leaves room for the last one's.
+    size_t packed = 0;
+    for (size_t i = first; i < last; ++i) {
+      // Headers and texts are scattered: ask for them ahead (headers further on, texts once their header is
+      // likely in).
+      if (i + 2 * kAhead < n) __builtin_prefetch(in[i + 2 * kAhead]);
+      if (i + kAhead < n) __builtin_prefetch(in[i + kAhead]->data());
+      Slot& slot = slots[i - first];
+      slot.size = 0;
+      const std::string_view b64 = Trim(*in[i]);
+      const long sz = DecodedSize(b64);
+      if (sz <= 0) {
+        fail(i, "not Base64");
+        continue;
+      }
+      if (sz % kBlock != 0) {
+        fail(i, "not a whole number of cipher blocks");
+        continue;
+      }
+      cipher.Reserve(packed + b64.size() / 4 * 3);
+      if (EVP_DecodeBlock(cipher.data() + packed, reinterpret_cast<const unsigned char*>(b64.data()),
+                          static_cast<int>(b64.size())) < 0) {
+        fail(i, "not Base64");
+        continue;
+      }
+      slot = {packed, static_cast<size_t>(sz)};
+      packed += slot.size;
     }
-    const size_t len = slot.size - pad;
-    if (!AsciiOnly(p, len) && !ValidUtf8(p, len)) {
-      fail(i, "not UTF-8 text");
-      continue;
+    if (packed == 0) continue;
+
+    // 2. One ECB pass over the batch's blocks; the CBC chaining follows per string.
+    plain.Reserve(packed);
+    if (!ecb.Run(cipher.data(), plain.data(), packed)) return aesFailed();
+
+    // 3. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
+    for (size_t i = first; i < last; ++i) {
+      if (i + kAhead < last) __builtin_prefetch(out[i + kAhead], 1);
+      const Slot slot = slots[i - first];
+      if (slot.size == 0) continue;
+      unsigned char* p = plain.data() + slot.start;
+      const unsigned char* c = cipher.data() + slot.start;
+      Xor16(p, iv);
+      for (size_t b = kBlock; b < slot.size; b += kBlock) Xor16(p + b, c + b - kBlock);
+      const unsigned pad = p[slot.size - 1];
+      if (!PaddingOk(p + slot.size - kBlock, pad)) {
+        fail(i, "bad padding");
+        continue;
+      }
+      const size_t len = slot.size - pad;
+      if (!AsciiOnly(p, len) && !ValidUtf8(p, len)) {
+        fail(i, "not UTF-8 text");
+        continue;
+      }
+      out[i]->assign(reinterpret_cast<const char*>(p), len);
     }
-    out[i]->assign(reinterpret_cast<const char*>(p), len);
   }
   if (failures > kMaxFailureLines)
     eng::LogError("[DB] " + std::to_string(failures) + " strings could not be decrypted in all");
