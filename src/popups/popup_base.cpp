@@ -29,14 +29,9 @@ E ParseName(const nlohmann::json& d, const char* key, const std::array<const cha
   return def;
 }
 
-template <class C>
-void SetCoinBtnBlockOn(C* coin, bool block) {
-  // The coin bar's lock arrives with the wallet work; until then there is nothing to lock.
-  if constexpr (requires { coin->isBlockBtn = block; }) {
-    if (coin) coin->isBlockBtn = block;
-  }
+void SetCoinBtnBlock(bool block) {
+  if (CoinManager::Instance) CoinManager::Instance->isBlockBtn = block;
 }
-void SetCoinBtnBlock(bool block) { SetCoinBtnBlockOn(CoinManager::Instance, block); }
 }  // namespace
 
 const char* PopupTypeName(PopupType type) {

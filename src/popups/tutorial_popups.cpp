@@ -163,7 +163,8 @@ float Tutorial2Popup::Alpha() const {
 }
 
 void Tutorial2Popup::Init() {
-  // 1
+  // 1. Its close switched the object off; shown again (a restored record), it must be on to be seen and timed.
+  node->SetActive(true);
   TutorialTouchPopup::Init();
   auto& user = GameDataManager::userInfoCache;
   if (user.isPlayedTutorial2) {
@@ -201,6 +202,8 @@ void Tutorial2Popup::PlayAnim() {
 
 void Tutorial2Popup::Release() {
   TutorialTouchPopup::Release();
+  // However it goes, its timers go with it: a late close would hide whatever popup is on top by then.
+  eng::CancelInvoke(this);
   SetInGameTouches(true);
 }
 
@@ -259,6 +262,11 @@ void Tutorial3Popup::Init() {
 // 5
 void Tutorial3Popup::Update(float) { CheckTouchClose(group ? group->alpha : 0.0f); }
 
+void Tutorial3Popup::Release() {
+  TutorialTouchPopup::Release();
+  eng::CancelInvoke(this);  // as the hint guide: no late close of another popup
+}
+
 void Tutorial3Popup::OnPressedBackKey() {
   TutorialTouchPopup::OnPressedBackKey();
   eng::CancelInvoke(this);
@@ -282,6 +290,7 @@ void Tutorial4Popup::PreInit() {
 }
 
 void Tutorial4Popup::Init() {
+  node->SetActive(true);  // as the hint tutorial: its last hide switched it off
   PopupBase::Init();
   // Stored with the next save of the record.
   GameDataManager::userInfoCache.isPlayedTutorial4 = true;

@@ -79,6 +79,7 @@ public:
   void PreInit() override;
   void Init() override;
   void Update(float dt) override;
+  void Release() override;
   void OnPressedBackKey() override;
   void OnPressedCloseButton() override;
 
