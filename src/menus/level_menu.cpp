@@ -195,6 +195,7 @@ void LevelMenu::Awake() {
   if (eng::Node* n = node->FindDeep("bgImg")) bgImg = n->GetComponent<eng::Image>();
   if (eng::Node* n = node->FindDeep("countryTxt")) countryTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("decoImg")) decoImg = n->GetComponent<eng::Image>();
+  if (eng::Node* n = node->FindDeep("flagImg")) flagImg = n->GetComponent<eng::Image>();
   RegisterOp("OnPressedBackBtn", [this] { OnPressedBackBtn(); });
 }
 
@@ -233,6 +234,11 @@ void LevelMenu::Init() {
   if (decoImg) {
     decoImg->SetSprite(country && !country->bgDeco.empty() ? eng::LoadSprite(country->bgDeco) : nullptr);
     decoImg->enabled = decoImg->sprite != nullptr;
+  }
+  if (flagImg) {
+    flagImg->SetSprite(country && !country->isoCode.empty() ? eng::LoadSprite("Countries/flag_" + country->isoCode)
+                                                             : nullptr);
+    flagImg->enabled = flagImg->sprite != nullptr;
   }
   if (CoinManager::Instance) CoinManager::Instance->OffCoinBar(0);
 }

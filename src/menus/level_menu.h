@@ -110,9 +110,10 @@ public:
   LevelScroll* levelScroll = nullptr;
   eng::Text* randMarkTxt = nullptr;
   eng::Image* bgImg = nullptr;
-  // The country's name and landmark under the title, and its pale landscape along the bottom.
+  // The country's name and landmark under the title, its flag, and its pale landscape along the bottom.
   eng::Text* countryTxt = nullptr;
   eng::Image* decoImg = nullptr;
+  eng::Image* flagImg = nullptr;
   const CountryData* countryDatas = nullptr;
 
   // The country of the selected stage, or none.

@@ -1,0 +1,208 @@
+// The world map, built from the shipped layout over the real English content (60 stages): the flags for the stages
+// reached and their looks, the balloon, the postcards that open, entering twice, the postcard press and leaving.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "app/scene_manager.h"
+#include "app/ui_util.h"
+#include "data/protect_problem.h"
+#include "data/sdb_manager.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/fx/particles.h"
+#include "engine/loc/localization.h"
+#include "engine/res/resources.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/scroll.h"
+#include "menus/level_menu.h"
+#include "menus/plag_obj.h"
+#include "menus/world_map.h"
+
+TEST(PlagMapPosition, PicturePixelsBecomeUnitsFromTheShownMapsCentre) {
+  struct Case {
+    eng::Vec2 px;
+    float width;
+    eng::Vec2 at;
+  } cases[] = {
+      {{1010, 666}, 1080, {0, 0}},
+      {{0, 0}, 2020, {-1010, 666}},
+      {{2020, 1332}, 1010, {505, -333}},
+      {{1515, 333}, 1080, {270, 178.0396f}},
+  };
+  for (const Case& c : cases) {
+    eng::Vec2 p = PlagMapPosition(c.px, c.width);
+    EXPECT_NEAR(p.x, c.at.x, 1e-3) << c.px.x << "," << c.px.y;
+    EXPECT_NEAR(p.y, c.at.y, 1e-3) << c.px.x << "," << c.px.y;
+  }
+}
+
+class WorldMapTest : public AppFixture {
+protected:
+  static void SetUpTestSuite() {
+    ProtectedPromplems::Instance().PreInit();
+    eng::Localization::Current().Load();
+  }
+
+  void SetUp() override {
+    AppFixture::SetUp();
+    RegisterAppComponents();
+    eng::RegisterEngineAnimComponents();
+    SceneManager::ResetForTests();
+    auto& user = GameDataManager::userInfoCache;
+    user.currentLan = 1;
+    ProtectedPromplems::Instance().SetLanguage(1);
+    eng::Localization::Current().SetLanguage(1);
+
+    root = engine->world.CreateRoot("MainGame");
+    root->AddComponent<eng::Canvas>()->SetScreen({1080, 1920});
+    auto data = eng::Resources::LoadJson("UI/Screens/WorldMap");
+    ASSERT_TRUE(data.has_value());
+    map = eng::BuildUnder(*data, root)->GetComponent<WorldMap>();
+    ASSERT_NE(map, nullptr);
+    map->PreInit();
+    ASSERT_EQ(WorldMap::Instance, map);
+    ASSERT_NE(map->plagPool, nullptr);
+    ASSERT_EQ(map->plagPool->AllocCount(), 30);
+    ASSERT_EQ(map->StageCount(), 60);
+    grid = map->scrollView->grid;
+  }
+  void TearDown() override {
+    WorldMap::Instance = nullptr;
+    AppFixture::TearDown();
+  }
+
+  void Enter(StageLevel maxSL) {
+    GameDataManager::userInfoCache.maxSL[1] = maxSL;
+    SceneManager::Instance()->currentScene = SCENE_KIND::WORLDMAP;
+    map->Init();
+    map->SetActiveCanvasGroup(true, 0);
+    Run(0.1f);
+  }
+  // The flags standing on the map, in stage order.
+  std::vector<PlagObj*> Flags() const {
+    std::vector<PlagObj*> out;
+    for (auto& c : map->plagParent->Children())
+      if (c->ActiveSelf())
+        if (auto* p = c->GetComponent<PlagObj>()) out.push_back(p);
+    std::vector<PlagObj*> sorted;
+    for (PlagObj* p : map->plagPool->PopList())
+      if (std::find(out.begin(), out.end(), p) != out.end()) sorted.push_back(p);
+    EXPECT_EQ(sorted.size(), out.size()) << "every flag on the map is one handed out by the pool";
+    return sorted;
+  }
+  eng::Vec2 FlagPoint(int stage) const {
+    const auto& c = SdbManager::GetSdbOrNull<CountryData>()->countryData[static_cast<size_t>(stage - 1)];
+    return PlagMapPosition(c.plagPos, 1080);
+  }
+  WorldMapCell* Card(int stage) const {
+    eng::Node* n = grid->GetCellForItem(stage - 1);
+    return n ? n->GetComponent<WorldMapCell>() : nullptr;
+  }
+  void ExpectCard(int stage, bool open) const {
+    WorldMapCell* c = Card(stage);
+    ASSERT_NE(c, nullptr) << "postcard " << stage;
+    EXPECT_EQ(c->IsOpened(), open) << "postcard " << stage;
+    EXPECT_EQ(c->cardImg->ActiveSelf(), open) << "postcard " << stage;
+    EXPECT_EQ(c->rockImg->ActiveSelf(), !open) << "postcard " << stage;
+    EXPECT_EQ(c->buttonImg->enabled, open) << "postcard " << stage;
+    EXPECT_EQ(c->stageCnt, stage);
+  }
+  void ExpectFlagsFor(int reached, int inProgress) {
+    std::vector<PlagObj*> flags = Flags();
+    ASSERT_EQ(static_cast<int>(flags.size()), reached);
+    for (int i = 0; i < reached; ++i) {
+      PlagObj* f = flags[static_cast<size_t>(i)];
+      bool playing = i + 1 == inProgress;
+      EXPECT_EQ(f->IsPlaying(), playing) << "flag " << i + 1;
+      EXPECT_EQ(f->bg[0]->enabled, !playing) << "flag " << i + 1;
+      EXPECT_EQ(f->bg[1]->enabled, playing) << "flag " << i + 1;
+      EXPECT_EQ(f->bg[2]->enabled, playing) << "flag " << i + 1;
+      EXPECT_EQ(f->particle->isPlaying(), playing) << "flag " << i + 1;
+      EXPECT_NEAR(f->node->rect.anchoredPosition.x, FlagPoint(i + 1).x, 1e-3) << "flag " << i + 1;
+      EXPECT_NEAR(f->node->rect.anchoredPosition.y, FlagPoint(i + 1).y, 1e-3) << "flag " << i + 1;
+    }
+  }
+  void Tap(eng::Node* n) {
+    eng::Rect r = eng::ScreenBounds(n);
+    eng::Vec2 at{r.x + r.w / 2, r.y + r.h / 2};
+    engine->pointer.Down(at);
+    engine->Frame(1.0f / 60);
+    engine->pointer.Up(at);
+    engine->Frame(1.0f / 60);
+  }
+
+  eng::Node* root = nullptr;
+  WorldMap* map = nullptr;
+  eng::RecyclingGridView* grid = nullptr;
+};
+
+TEST_F(WorldMapTest, OnStageThreeTwoPassedFlagsTheThirdInProgressAndTwoPostcards) {
+  Enter({3, 4});
+  ExpectFlagsFor(3, 3);
+  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(3));
+  EXPECT_EQ(grid->ItemCount(), 60);
+  ExpectCard(1, true);
+  ExpectCard(2, true);
+  for (int s = 3; s <= 6; ++s) ExpectCard(s, false);
+  EXPECT_EQ(Card(1)->countryTxt->text, "France");
+  EXPECT_EQ(Card(1)->randmarkTxt->text, "Eiffel Tower");
+  // The flag of the stage in progress stands in front of the others.
+  EXPECT_EQ(Flags()[2]->node->GetSiblingIndex(), static_cast<int>(map->plagParent->Children().size()) - 1);
+}
+
+TEST_F(WorldMapTest, EveryStageFinishedGivesEveryFlagNoneInProgressAndEveryPostcard) {
+  Enter({61, 0});
+  ExpectFlagsFor(60, -1);
+  EXPECT_EQ(map->plagPool->AllocCount(), 60);  // 30, then grown 5 at a time
+  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(60));
+  for (int s = 1; s <= 6; ++s) ExpectCard(s, true);
+  grid->SetVerticalNormalizedPosition(0);  // the end of the grid
+  grid->UpdateCells();
+  ExpectCard(60, true);
+}
+
+TEST_F(WorldMapTest, OnStageOneOneFlagAndNoPostcard) {
+  Enter({1, 3});
+  ExpectFlagsFor(1, 1);
+  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(1));
+  for (int s = 1; s <= 6; ++s) ExpectCard(s, false);
+}
+
+TEST_F(WorldMapTest, EnteringAgainAfterTheBackKeyShowsTheSameFlags) {
+  Enter({5, 0});
+  ExpectFlagsFor(5, 5);
+  map->OnPressedBackKey();
+  EXPECT_EQ(SceneManager::Instance()->currentScene, SCENE_KIND::STAGE);
+  EXPECT_TRUE(Flags().empty());
+  EXPECT_TRUE(map->plagPool->PopList().empty());
+  Enter({5, 0});
+  ExpectFlagsFor(5, 5);
+  EXPECT_EQ(map->plagPool->AllocCount(), 30);
+  // Progress made meanwhile shows at once; a stale flag never stays lit.
+  map->OnPressedBackBtn();
+  Enter({6, 0});
+  ExpectFlagsFor(6, 6);
+}
+
+TEST_F(WorldMapTest, AnOpenPostcardAsksForItsCountryACoveredOneDoesNothing) {
+  Enter({4, 0});
+  WorldMap::popupCountryCnt = -7;
+  eng::LogCapture log;
+  Tap(Card(4)->node);  // in progress: covered
+  EXPECT_EQ(WorldMap::popupCountryCnt, -7);
+  Tap(Card(2)->node);
+  EXPECT_EQ(WorldMap::popupCountryCnt, 1);
+  // There is no popup layer here: the request only logs.
+  EXPECT_TRUE(log.Contains("[QZ] popup WORLD_MAP is not available"));
+  EXPECT_EQ(SceneManager::Instance()->currentScene, SCENE_KIND::WORLDMAP);
+}
+
+TEST_F(WorldMapTest, BackButtonLeavesForTheStageMenu) {
+  Enter({2, 0});
+  Tap(root->FindDeep("OnPressedBackBtn"));
+  EXPECT_EQ(SceneManager::Instance()->currentScene, SCENE_KIND::STAGE);
+  EXPECT_TRUE(Flags().empty());
+}
