@@ -10,6 +10,7 @@
 #include "app/ui_util.h"
 #include "data/sdb_manager.h"
 #include "economy/coin_manager.h"
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
 #include "menus/screens.h"
@@ -77,6 +78,7 @@ protected:
   void SetUp() override {
     AppFixture::SetUp();
     RegisterAppComponents();
+    eng::RegisterEngineAnimComponents();
     eng::ComponentRegistry::Register<ProbePopup>("ProbePopup");
     PopupManager::ResetForTests();
     BackKeyManager::ResetForTests();
