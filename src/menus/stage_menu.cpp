@@ -15,6 +15,7 @@
 #include "data/protect_problem.h"
 #include "data/sdb_manager.h"
 #include "economy/coin_manager.h"
+#include "engine/anim/animator.h"
 #include "engine/core/device.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -290,6 +291,7 @@ void StageScrollView::Awake() {
   playBtn = ComponentAt<eng::Button>(node, _playBtnName);
   playBtnInLevelTxt = ComponentAt<eng::Text>(node, _inLevelName);
   stageCellTemplate = ComponentAt<StageCell>(node, _templateName);
+  menuAnim = node->GetComponent<eng::Animator>();
   eng::Node* colorRoot = _colorRootName.empty() ? node : node->FindDeep(_colorRootName);
   if (colorRoot) colorRoot->GetComponentsInChildren<ColorChangeObject>(colorObjs, true);
 
@@ -457,6 +459,9 @@ void StageScrollView::ApplyOtherObjects(int stageNum, float time) {
   SetAlpha(playTxts[1], m->isPlaying ? 1.0f : 0.0f);
   // 4
   if (playBtn) playBtn->interactable = !m->isLocked;
+  // Only a button that can be pressed breathes.
+  const char* look = m->isLocked ? "PlayLocked" : "PlayIdle";
+  if (menuAnim && menuAnim->HasState(look) && menuAnim->CurrentState() != look) menuAnim->Play(look);
 }
 
 void StageScrollView::OnChangedScrollView(eng::Vec2 val) { currVal = val.x; }

@@ -18,6 +18,7 @@
 #include "engine/core/device.h"
 
 namespace eng {
+class Animator;
 class Button;
 class CanvasGroup;
 class Image;
@@ -140,6 +141,7 @@ public:
   std::array<eng::CanvasGroup*, 2> playTxts{};
   eng::Text* playBtnInLevelTxt = nullptr;
   std::vector<ColorChangeObject*> colorObjs;
+  eng::Animator* menuAnim = nullptr;  // the play button's idle pulse, on the menu's node
 
   std::vector<StageCell*> stageCellStack;  // free cards; the back is the top
   std::vector<StageCellInfo> usingStageCellList;

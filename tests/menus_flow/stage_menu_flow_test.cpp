@@ -1,0 +1,64 @@
+// The stage menu in the real game, headless: from a fresh record through the title to the carousel, its drag,
+// arrows and play button, and the back key. A program of its own, so the game's one-instance managers of these
+// runs never meet the hand-built screens of the unit tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_host.h"
+
+namespace {
+std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::string& tag) {
+  auto dir = std::filesystem::temp_directory_path() / ("kes-stage-" + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<nlohmann::json> dumps;
+  {
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    o.systemLanguage = "en";
+    GameHost host(o);
+    EXPECT_TRUE(host.Boot());
+    std::istringstream in(script);
+    std::ostringstream out;
+    host.RunScript(in, out);
+    EXPECT_EQ(host.errors, 0);
+    std::istringstream lines(out.str());
+    for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
+  }
+  std::filesystem::remove_all(dir);
+  return dumps;
+}
+}  // namespace
+
+TEST(StageMenuFlow, DragArrowAndPlayFromAFreshRecord) {
+  // The title gives way after 5 s; the settings tutorial closes by itself 6 s later.
+  auto dumps = PlayHeadless(
+      "advance 12.5\ndump\n"
+      "drag 900 800 300 800 0.3\nadvance 0.6\ndump\n"
+      "tap-node prevArrowBtn\nadvance 0.5\ndump\n"
+      "tap-node playBtn\nadvance 0.5\ndump\nquit\n",
+      "flow");
+  ASSERT_EQ(dumps.size(), 4u);
+  EXPECT_EQ(dumps[0]["scene"], "STAGE");
+  EXPECT_EQ(dumps[0]["carousel"], (nlohmann::json{{"currIdx", 0}, {"nextIdx", 0}}));
+  EXPECT_EQ(dumps[1]["carousel"], (nlohmann::json{{"currIdx", 1}, {"nextIdx", 1}}));
+  EXPECT_EQ(dumps[2]["carousel"], (nlohmann::json{{"currIdx", 0}, {"nextIdx", 0}}));
+  // The first entry into stage 1 opens its first level and marks the stage as entered.
+  EXPECT_EQ(dumps[3]["scene"], "INGAME");
+  EXPECT_FALSE(dumps[3].contains("carousel"));
+  EXPECT_EQ(dumps[3]["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 0}}));
+  EXPECT_EQ(dumps[3]["record"]["clearStage"][1]["list"], (nlohmann::json{false}));
+}
+
+TEST(StageMenuFlow, BackKeyOnTheStageMenuQuits) {
+  auto dumps = PlayHeadless("advance 12.5\ndump\nback\nadvance 0.1\ndump\n", "back");
+  ASSERT_EQ(dumps.size(), 1u);  // the game ended before the second dump
+  EXPECT_EQ(dumps[0]["scene"], "STAGE");
+}
