@@ -3,13 +3,19 @@
 // that really scrolls), presses through the pointer, and the ways back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_fixture.h"
+#include "app/game_host.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/protect_problem.h"
+#include "economy/coin_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/loc/localization.h"
@@ -194,7 +200,7 @@ TEST_F(LevelMenuTest, TenLevelsFitSoTheGridOpensAtItsStart) {
 }
 
 TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
-  // Stage 3 with 40 levels: 8 rows, content 40 + 8 x 170 + 7 x 30 + 60 = 1670 units in a 1220-unit grid.
+  // Stage 3 with 40 levels: 8 rows, content 40 + 8 x 170 + 7 x 30 + 60 = 1670 units in a 1280-unit grid.
   StageDic& dic = ProtectedPromplems::Instance().stageData();
   StageLeveles* levels = dic.Find(3);
   ASSERT_NE(levels, nullptr);
@@ -204,8 +210,8 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
     ~Restore() { levels->list = keep; }
   } restore{levels, levels->list};
   while (levels->list.size() < 40) levels->list.push_back(levels->list.front());
-  const float room = 1670 - 1220;
-  ASSERT_FLOAT_EQ(menu->levelScroll->node->RectSize().y, 1220);
+  const float room = 1670 - 1280;
+  ASSERT_FLOAT_EQ(menu->levelScroll->node->RectSize().y, 1280);
 
   Enter(3, {3, 7});
   EXPECT_EQ(grid->ItemCount(), 40);
@@ -224,4 +230,54 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
   EXPECT_FLOAT_EQ(Scroll(), 0);  // ten levels: no room, at the start
   Enter(3, {4, 0});
   EXPECT_FLOAT_EQ(Scroll(), 20);  // passed: the top row, 20 units in
+}
+
+// ---- the real game, headless ----------------------------------------------------------------------------------------
+
+namespace {
+std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::string& tag) {
+  auto dir = std::filesystem::temp_directory_path() / ("kes-level-" + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<nlohmann::json> dumps;
+  {
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    o.systemLanguage = "en";
+    GameHost host(o);
+    EXPECT_TRUE(host.Boot());
+    std::istringstream in(script);
+    std::ostringstream out;
+    host.RunScript(in, out);
+    EXPECT_EQ(host.errors, 0);
+    std::istringstream lines(out.str());
+    for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
+  }
+  // The game's world goes without destroy calls, so the coin bar's instance pointer would outlive it and trip
+  // the tests that run after this one in the same program.
+  CoinManager::Instance = nullptr;
+  std::filesystem::remove_all(dir);
+  return dumps;
+}
+}  // namespace
+
+TEST(LevelMenuFlow, AnEarlierStagesGridFromTheCarouselStartsTheLevelTapped) {
+  // On stage 3: the carousel (opening on stage 3 each time) steps back to stage 2, whose play button opens its
+  // level grid. The fourth cell of the first row is at x 55 + 3 x 200 + 85, y 640 (the grid's top) + 40 + 85.
+  auto dumps = PlayHeadless(
+      "advance 12.5\nreach 3 2\nopen-scene STAGE\nadvance 0.5\n"
+      "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ndump\n"
+      "back\nadvance 0.5\ndump\n"
+      "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ntap 740 765\nadvance 0.5\ndump\nquit\n",
+      "flow");
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(dumps[0]["scene"], "LEVEL");
+  EXPECT_EQ(dumps[0]["levelMenu"]["stage"], 2);
+  EXPECT_EQ(dumps[0]["levelMenu"]["levels"], 10);
+  ASSERT_EQ(dumps[0]["levelMenu"]["cells"].size(), 10u);
+  for (auto& c : dumps[0]["levelMenu"]["cells"]) EXPECT_EQ(c["open"], true) << c["level"];
+  EXPECT_EQ(dumps[1]["scene"], "STAGE");
+  EXPECT_EQ(dumps[2]["scene"], "INGAME");
+  EXPECT_EQ(dumps[2]["level"], (nlohmann::json{{"stageIdx", 2}, {"levelIdx", 3}}));
 }

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_fixture.h"
+#include "app/game_host.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/protect_problem.h"
+#include "economy/coin_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
@@ -205,4 +212,61 @@ TEST_F(WorldMapTest, BackButtonLeavesForTheStageMenu) {
   Tap(root->FindDeep("OnPressedBackBtn"));
   EXPECT_EQ(SceneManager::Instance()->currentScene, SCENE_KIND::STAGE);
   EXPECT_TRUE(Flags().empty());
+}
+
+// ---- the real game, headless ----------------------------------------------------------------------------------------
+
+namespace {
+std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::string& tag) {
+  auto dir = std::filesystem::temp_directory_path() / ("kes-map-" + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<nlohmann::json> dumps;
+  {
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    o.systemLanguage = "en";
+    GameHost host(o);
+    EXPECT_TRUE(host.Boot());
+    std::istringstream in(script);
+    std::ostringstream out;
+    host.RunScript(in, out);
+    EXPECT_EQ(host.errors, 0);
+    std::istringstream lines(out.str());
+    for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
+  }
+  // The game's world goes without destroy calls, so the coin bar's instance pointer would outlive it and trip
+  // the tests that run after this one in the same program.
+  CoinManager::Instance = nullptr;
+  std::filesystem::remove_all(dir);
+  return dumps;
+}
+}  // namespace
+
+TEST(WorldMapFlow, FromTheStageMenuAndBackTwice) {
+  auto dumps = PlayHeadless(
+      "advance 12.5\nreach 3 2\nopen-scene STAGE\nadvance 0.5\n"
+      "tap-node OnPressedWordMapBtn\nadvance 0.5\ndump\n"
+      "back\nadvance 0.5\ndump\n"
+      "tap-node OnPressedWordMapBtn\nadvance 0.5\ndump\n"
+      "tap-node OnPressedBackBtn\nadvance 0.5\ndump\nquit\n",
+      "flow");
+  ASSERT_EQ(dumps.size(), 4u);
+  for (int i : {0, 2}) {
+    EXPECT_EQ(dumps[i]["scene"], "WORLDMAP");
+    const auto& wm = dumps[i]["worldMap"];
+    ASSERT_EQ(wm["flags"].size(), 3u) << i;
+    EXPECT_EQ(wm["flags"][0]["playing"], false);
+    EXPECT_EQ(wm["flags"][1]["playing"], false);
+    EXPECT_EQ(wm["flags"][2]["playing"], true);
+    EXPECT_EQ(wm["balloon"][0], wm["flags"][2]["x"]);
+    EXPECT_EQ(wm["balloon"][1], wm["flags"][2]["y"]);
+    ASSERT_GE(wm["postcards"].size(), 3u);
+    EXPECT_EQ(wm["postcards"][0]["open"], true);
+    EXPECT_EQ(wm["postcards"][1]["open"], true);
+    EXPECT_EQ(wm["postcards"][2]["open"], false);
+  }
+  EXPECT_EQ(dumps[1]["scene"], "STAGE");
+  EXPECT_EQ(dumps[3]["scene"], "STAGE");
 }
