@@ -75,8 +75,8 @@ bool ValidUtf8(const unsigned char* p, size_t n) {
     }
     if (lead.length == 0 || i + lead.length > n) return false;
     if (p[i + 1] < lead.secondLo || p[i + 1] > lead.secondHi) return false;
-    for (size_t k = 2; k < lead.length; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+    if (lead.length >= 3 && (p[i + 2] & 0xC0) != 0x80) return false;
+    if (lead.length == 4 && (p[i + 3] & 0xC0) != 0x80) return false;
     i += lead.length;
   }
   return true;
