@@ -270,3 +270,50 @@ TEST(WorldMapFlow, FromTheStageMenuAndBackTwice) {
   EXPECT_EQ(dumps[1]["scene"], "STAGE");
   EXPECT_EQ(dumps[3]["scene"], "STAGE");
 }
+
+// ---- scene data -----------------------------------------------------------------------------------------------------
+
+namespace {
+void CollectSprites(const nlohmann::json& n, std::vector<std::string>& out) {
+  if (n.contains("components"))
+    for (auto& c : n["components"])
+      if (c.contains("sprite") && c["sprite"].is_string()) out.push_back(c["sprite"].get<std::string>());
+  if (n.contains("children"))
+    for (auto& ch : n["children"]) CollectSprites(ch, out);
+}
+}  // namespace
+
+TEST(MapSceneData, EveryPictureTheLayoutsNameExists) {
+  auto table = eng::Resources::LoadJson("Sprites/sprites");
+  ASSERT_TRUE(table.has_value());
+  for (const char* layout : {"UI/Screens/LevelMenu", "UI/Screens/WorldMap", "UI/Templates/LevelCell",
+                             "UI/Templates/WorldMapCell", "UI/Templates/PlagObj"}) {
+    auto data = eng::Resources::LoadJson(layout);
+    ASSERT_TRUE(data.has_value()) << layout;
+    std::vector<std::string> sprites;
+    CollectSprites(*data, sprites);
+    for (const std::string& s : sprites)
+      EXPECT_TRUE(table->contains(s) || eng::Resources::FindFile(s, {".png"}).has_value()) << layout << ": " << s;
+  }
+}
+
+TEST_F(WorldMapTest, TheFlagsClipsHaveTheirStatesAndCallWhatTheFlagOffers) {
+  auto clips = eng::AnimController::Load("Anim/PlagObj");
+  ASSERT_NE(clips, nullptr);
+  ASSERT_NE(clips->Find("OnPlag2"), nullptr);
+  ASSERT_NE(clips->Find("Idle"), nullptr);
+  PlagObj* flag = map->plagPool->Pop(true);
+  ASSERT_NE(flag, nullptr);
+  for (auto& [name, state] : clips->states)
+    for (auto& e : state.events) EXPECT_TRUE(flag->CallOp(e.fn)) << name << " calls " << e.fn;
+  // Planting a fresh flag: the star burst, then the sparkle of the stage in progress.
+  PlagObj* planted = map->plagPool->Pop(true);
+  planted->SetIsPlaying(true);
+  planted->PlayStickAnim();
+  Run(0.4f);
+  EXPECT_GT(planted->starParticle->particleCount(), 0);
+  EXPECT_FALSE(planted->particle->isPlaying());
+  Run(0.4f);
+  EXPECT_TRUE(planted->particle->isPlaying());
+  EXPECT_EQ(planted->myAnim->CurrentState(), "Idle");
+}
