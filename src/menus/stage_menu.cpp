@@ -521,7 +521,7 @@ void StageScrollView::StartScrollLerping(bool isButton) {
 void StageScrollView::FixedUpdate() {
   // A resized window changes the slot width: lay the strip out again around the card it rests on or heads for.
   int space = static_cast<int>(DeviceUtil::GetResolutionCanvasSize({1080, 1920}, -1).x);
-  if (space != objectSpace && space > 0 && !(scrollRect && scrollRect->IsDragging())) {
+  if (_preInitDone && space != objectSpace && space > 0 && !(scrollRect && scrollRect->IsDragging())) {
     objectSpace = space;
     InitStageScrollView(nextIdx);
   }
