@@ -73,6 +73,7 @@ protected:
     PopupManager::ResetForTests();
     auto& user = GameDataManager::userInfoCache;
     user.currentLan = 1;
+    ProtectedPromplems::Instance().SetLanguageSource({});
     ProtectedPromplems::Instance().SetLanguage(1);
     eng::Localization::Current().SetLanguage(1);
     user.isPlayedTutorial3 = true;
@@ -436,4 +437,22 @@ TEST_F(StageMenuTest, AResizedScreenLaysTheStripOutAgain) {
   Run(0.4f);
   EXPECT_EQ(sv->currIdx, 5);
   EXPECT_NEAR(ContentX(), -5 * 1440.0f, 0.01f);
+}
+
+TEST_F(StageMenuTest, WithoutStagesOnlyTheComingSoonCardIsShown) {
+  ProtectedPromplems::Instance().SetLanguage(7);  // a language without content
+  SetProgress(1, 0, 0);
+  Enter();
+  EXPECT_EQ(sv->StageCount(), 0);
+  EXPECT_EQ(CardsInUse(), (std::vector<int>{0}));
+  EXPECT_EQ(CardOf(0)->comingsoonGroup->alpha, 1);
+  EXPECT_FALSE(ArrowShown(0));
+  EXPECT_FALSE(ArrowShown(1));
+  EXPECT_FALSE(sv->playBtn->interactable);
+  Drag(700, 300);
+  Run(0.4f);
+  EXPECT_EQ(sv->currIdx, 0);
+  EXPECT_FLOAT_EQ(ContentX(), 0);
+  sv->PressOnPlayBtn();
+  EXPECT_EQ(Scene(), SCENE_KIND::SPLASH);
 }
