@@ -1,5 +1,6 @@
 #pragma once
 // The five screens are panels of the one main scene; exactly one is shown.
+#include "engine/core/live_ref.h"
 #include <string>
 
 #include "app/managed_object.h"
@@ -49,10 +50,7 @@ private:
 // The title screen: the logo for the current language, then the stage menu after 3 s.
 class Title : public SceneBase {
 public:
-  static inline Title* Instance = nullptr;
-  ~Title() override {
-    if (Instance == this) Instance = nullptr;
-  }
+  static inline eng::LiveRef<Title> Instance;
   const char* TypeName() const override { return "Title"; }
   void Deserialize(const nlohmann::json& d) override;
   void Awake() override;

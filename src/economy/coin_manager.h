@@ -3,6 +3,7 @@
 // charge goes through UpdateCoinUI, which changes the wallet (UserInfo.coin of the current language) and
 // saves the record at once, then counts the number on the bar to the new total. The number shown may lag
 // behind the wallet while a count runs; the wallet is always the truth.
+#include "engine/core/live_ref.h"
 #include <array>
 
 #include <nlohmann/json_fwd.hpp>
@@ -18,7 +19,7 @@ class Animator;
 
 class CoinManager : public CanvasRootObject {
 public:
-  static inline CoinManager* Instance = nullptr;
+  static inline eng::LiveRef<CoinManager> Instance;
   const char* TypeName() const override { return "CoinManager"; }
   // {"colors": "#RRGGBB[AA]"}: the colour of the number and the plus button in menus.
   void Deserialize(const nlohmann::json& d) override;

@@ -5,6 +5,7 @@
 //
 // The carousel owns only three card objects; as it moves they are released and set up again for the slots
 // around the card it is heading for.
+#include "engine/core/live_ref.h"
 #include <array>
 #include <functional>
 #include <string>
@@ -170,7 +171,7 @@ private:
 
 class StageMenu : public SceneBase {
 public:
-  static inline StageMenu* Instance = nullptr;
+  static inline eng::LiveRef<StageMenu> Instance;
   ~StageMenu() override;
   const char* TypeName() const override { return "StageMenu"; }
   void Awake() override;
