@@ -20,9 +20,9 @@ public:
   // The 16 key bytes (= IV) made from a key text.
   static void MakeKeyBytes(const std::string& key, unsigned char out[16]);
 
-  // Decrypts many strings with one key schedule and one AES pass over all their blocks. `in[i]` is decrypted
-  // into `*out[i]` (out[i] may be in[i]); a string that fails gets "" and a log line naming label(i) (when
-  // given; the key is never named). Returns the number of failures.
+  // Decrypts many strings with one key schedule, AES running over the blocks of a thousand strings a call.
+  // `in[i]` is decrypted into `*out[i]` (out[i] may be in[i]); a string that fails gets "" and a log line naming
+  // label(i) (when given; the key is never named). Returns the number of failures.
   static size_t DecryptMany(const std::vector<const std::string*>& in, const std::vector<std::string*>& out,
                             const std::string& key, const std::function<std::string(size_t)>& label = {});
 
