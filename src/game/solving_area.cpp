@@ -28,6 +28,7 @@
 #include "menus/screens.h"
 #include "popups/bonus_word_popup.h"
 #include "popups/dictionary_popup.h"
+#include "popups/level_clear_popup.h"
 #include "popups/popup_manager.h"
 
 namespace {
@@ -641,10 +642,14 @@ void SolvingArea::ClearGame() {
     GameDataManager::Instance().SaveUserCache(true);
     lastClearWasFirst = true;
   }
+  // Only a first clear moves the level clear popup's gauge (the popup of this run, if it is part of the game).
+  if (PopupManager* pm = PopupManager::Instance(); pm && pm->IsInit())
+    if (auto* popup = pm->GetPopup<LevelClearPopup>(PopupType::LEVEL_CLEAR)) popup->isUpdateGauge = lastClearWasFirst;
   // 2
   SetCoinButtonsBlocked(false);
   // 3
-  bool shown = AskPopup(PopupType::LEVEL_CLEAR, false);
+  // A request the manager drops (another popup animating) counts as not shown, so the player still goes on.
+  bool shown = AskPopup(PopupType::LEVEL_CLEAR, false) && PopupManager::Instance()->StackContains(PopupType::LEVEL_CLEAR);
   // 4
   if (BonusWordPopup* bp = BonusWordPopup::EnsureInstance()) bp->CheckOverBonusDictionary();
   // 5

@@ -76,10 +76,8 @@ void WordBlock::Init(const std::string& setText, float angle) {
       if (idx < countryData->countryData.size()) {
         const CountryClass& country = countryData->countryData[idx];
         backGround->color = country.SubColor();
-        // Light letters on the wheel, the country's dark text colour on the light highlight.
-        _idleColor = eng::Color(1, 1, 1, 1);
-        _pressedColor = country.TextColor();
-        if (showText) showText->outlineColor = country.OutDropColor();
+        // The country's dark text colour reads on the wheel and on the light highlight alike.
+        _idleColor = _pressedColor = country.TextColor();
       }
     }
     backGround->node->SetActive(false);

@@ -49,7 +49,7 @@ std::vector<bool> Found(const nlohmann::json& d) {
 }  // namespace
 
 // Level 1 of the English content: wheel TNEW, answers NEW, TEN, WENT, bonus words NET, WEN, WET, NEWT.
-TEST(InGameFlow, PlayALevelToItsEndAndGoOn) {
+TEST(InGameFlow, PlayALevelToItsEnd) {
   FlowRun run;
   PlayLevel({1, 0},
             "dump\ntrace NEW\ndump\n"
@@ -72,9 +72,9 @@ TEST(InGameFlow, PlayALevelToItsEndAndGoOn) {
   // 1.5 s later the first clear is recorded and saved.
   EXPECT_EQ(run.dumps[4]["record"]["maxSL"][1], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 1}}));
   EXPECT_TRUE(run.log.Contains("[DB] LEVEL CLEAR!! LOCAL DATA!! : "));
-  // Then the next level.
-  EXPECT_EQ(run.dumps[5]["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 1}}));
-  EXPECT_EQ(run.dumps[5]["wheel"], "YPAS");
+  // The level clear popup takes over, over the puzzle.
+  EXPECT_EQ(run.dumps[5]["scene"], "INGAME");
+  EXPECT_EQ(run.dumps[5]["popups"], (nlohmann::json{"LEVEL_CLEAR"}));
 }
 
 TEST(InGameFlow, BonusWordPaysAfterItsFlight) {
