@@ -317,3 +317,29 @@ TEST_F(WorldMapTest, TheFlagsClipsHaveTheirStatesAndCallWhatTheFlagOffers) {
   EXPECT_TRUE(planted->particle->isPlaying());
   EXPECT_EQ(planted->myAnim->CurrentState(), "Idle");
 }
+
+TEST_F(WorldMapTest, AStageWithoutACountryGetsNoFlagAndABlankPostcard) {
+  const CountryData keep = *SdbManager::GetSdbOrNull<CountryData>();
+  auto shortList = std::make_shared<CountryData>(keep);
+  shortList->countryData.resize(2);
+  SdbManager::Register(shortList);
+  struct Restore {
+    CountryData keep;
+    ~Restore() { SdbManager::Register(std::make_shared<CountryData>(keep)); }
+  } restore{keep};
+
+  eng::LogCapture log;
+  Enter({2, 0});
+  grid->SetVerticalNormalizedPosition(0.5f);
+  grid->UpdateCells();  // reuses the cells of stages 1 and 2 for later ones
+  Enter({4, 0});
+  std::vector<PlagObj*> flags = Flags();
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_FALSE(flags[1]->IsPlaying());
+  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(2));  // where it last had a place
+  ASSERT_NE(Card(3), nullptr);
+  EXPECT_TRUE(Card(3)->IsOpened());
+  EXPECT_TRUE(Card(3)->countryTxt->text.empty());
+  EXPECT_EQ(Card(1)->countryTxt->text, "France");
+  EXPECT_TRUE(log.Contains("[QZ] world map: no country for stage 3"));
+}
