@@ -335,6 +335,7 @@ void SolvingArea::SetWordBlocks() {
     tile->Init(letters[static_cast<size_t>(i)], -(360.0f / static_cast<float>(L)) * static_cast<float>(i));
     tile->SetBlockSize(s);
     tile->SetDitance(d);
+    tile->PlayAppear(0.05f * static_cast<float>(i));
   }
 }
 

@@ -37,7 +37,10 @@ void WordBlock::Init() { UIObject::Init(); }
 
 void WordBlock::Release() {
   UIObject::Release();
-  eng::Tweens().Kill(this);
+  if (rotateObj) {
+    eng::Tweens().Kill(rotateObj);
+    rotateObj->rect.localScale = {1, 1, 1};
+  }
 }
 
 eng::Vec2 WordBlock::LetterPosition(int lan) {
@@ -98,6 +101,18 @@ void WordBlock::Init(const std::string& setText, float angle) {
   _isPressed = false;
   isTouched = false;
   if (showText) showText->color = _idleColor;
+}
+
+void WordBlock::PlayAppear(float delay) {
+  if (!rotateObj) return;
+  eng::Node* face = rotateObj;
+  eng::Tweens().Kill(face);
+  face->rect.localScale = {0, 0, 1};
+  eng::Tweens()
+      .FromTo<eng::Vec3>(this, face, [face](const eng::Vec3& s) { face->rect.localScale = s; }, {0, 0, 1}, {1, 1, 1},
+                         0.28f)
+      .SetDelay(delay)
+      .SetEase(eng::Ease::OutBack);
 }
 
 void WordBlock::SetBlockSize(float size) {
