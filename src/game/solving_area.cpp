@@ -578,8 +578,11 @@ void SolvingArea::OnPressedHintBtn() {
     user.hintItem[lan] -= 1;
     SetHintCntObj();
   } else if (lan >= user.coin.size() || user.coin[lan] < Settings().hintCost) {
-    ShowToast(eng::Localize(_noCoinTerm));
-    PlayEffect(EffectSound::AlreadyFound);
+    // Nothing is spent: the free coins offer when the game has it, else a word on screen.
+    if (!AskPopup(PopupType::ADS, false)) {
+      ShowToast(eng::Localize(_noCoinTerm));
+      PlayEffect(EffectSound::AlreadyFound);
+    }
     return;
   } else {
     ChangeCoins(-Settings().hintCost);
