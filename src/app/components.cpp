@@ -13,6 +13,7 @@
 #include "menus/screens.h"
 #include "menus/stage_menu.h"
 #include "menus/world_map.h"
+#include "popups/level_clear_popup.h"
 #include "popups/popup_components.h"
 
 void RegisterAppComponents() {
@@ -35,5 +36,6 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<AnswerCellParent>("AnswerCellParent");
   ComponentRegistry::Register<AnswerCell>("AnswerCell");
   RegisterPopupComponents();
+  RegisterLevelClearComponents();
   RegisterGameComponents();
 }

@@ -19,6 +19,7 @@ void BonusWordPopup::OnDestroy() {
 
 void BonusWordPopup::PreInit() {
   Instance = this;
+  _instanceRef = eng::OwnerRef(this);
   UpdateDic();
 }
 
@@ -71,7 +72,8 @@ void BonusWordPopup::CheckOverBonusDictionary() {
 }
 
 BonusWordPopup* BonusWordPopup::EnsureInstance() {
-  if (Instance) return Instance;
+  if (Instance && _instanceRef.Alive()) return Instance;
+  Instance = nullptr;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   eng::Node* n = w->CreateRoot("[BonusWordPopup]");

@@ -11,6 +11,7 @@ void DictionaryPopup::OnDestroy() {
 
 void DictionaryPopup::PreInit() {
   Instance = this;
+  _instanceRef = eng::OwnerRef(this);
 }
 
 void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
@@ -32,7 +33,8 @@ void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
 }
 
 DictionaryPopup* DictionaryPopup::EnsureInstance() {
-  if (Instance) return Instance;
+  if (Instance && _instanceRef.Alive()) return Instance;
+  Instance = nullptr;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   auto* p = w->CreateRoot("[DictionaryPopup]")->AddComponent<DictionaryPopup>();
@@ -45,9 +47,11 @@ void DictionaryScrollView::OnDestroy() {
 }
 
 DictionaryScrollView* DictionaryScrollView::EnsureInstance() {
-  if (Instance) return Instance;
+  if (Instance && _instanceRef.Alive()) return Instance;
+  Instance = nullptr;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   Instance = w->CreateRoot("[DictionaryScrollView]")->AddComponent<DictionaryScrollView>();
+  _instanceRef = eng::OwnerRef(Instance);
   return Instance;
 }

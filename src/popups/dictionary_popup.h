@@ -1,15 +1,13 @@
 #pragma once
 // The word dictionary's record side: the player's own word list per language, newest first. The popup's grid
 // view comes with the popup itself.
-#include "engine/core/live_ref.h"
 #include <string>
 
-#include "engine/core/live_ref.h"
 #include "engine/core/node.h"
 
 class DictionaryPopup : public eng::Component {
 public:
-  static inline eng::LiveRef<DictionaryPopup> Instance;
+  static inline DictionaryPopup* Instance = nullptr;
   const char* TypeName() const override { return "DictionaryPopup"; }
   void OnDestroy() override;
   void PreInit();
@@ -18,11 +16,13 @@ public:
 
   static DictionaryPopup* EnsureInstance();
 
+private:
+  static inline eng::OwnerRef _instanceRef;
 };
 
 class DictionaryScrollView : public eng::Component {
 public:
-  static inline eng::LiveRef<DictionaryScrollView> Instance;
+  static inline DictionaryScrollView* Instance = nullptr;
   const char* TypeName() const override { return "DictionaryScrollView"; }
   void OnDestroy() override;
   // The word-press hook of the list: no action.
@@ -30,4 +30,6 @@ public:
 
   static DictionaryScrollView* EnsureInstance();
 
+private:
+  static inline eng::OwnerRef _instanceRef;
 };

@@ -50,6 +50,7 @@ music_on       | tw:1f3b5           | 128 | 128 |
 music_off      | svg:music_off      | 128 | 128 |
 wheel          | svg:wheel          | 640 | 640 |
 wheel_pointer  | svg:wheel_pointer  | 128 | 160 |
+wheel6         | svg:wheel6         | 640 | 640 |
 particle       | svg:particle       | 64  | 64  |
 glow           | svg:glow           | 256 | 256 |
 rays           | svg:rays           | 512 | 512 |
