@@ -649,6 +649,21 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
     }
     return;
   }
+  // A small upright shape is baked whole at its size on whole pixels: one copy instead of nine cells,
+  // which in software costs more in per-copy set-up than in pixels (answer cells, pills).
+  if (AxisAligned(c)) {
+    float x0 = std::round(c[0].x), y0 = std::round(c[0].y), x1 = std::round(c[1].x), y1 = std::round(c[3].y);
+    int tw = static_cast<int>(x1 - x0), th = static_cast<int>(y1 - y0);
+    if (tw > 0 && th > 0 && tw * th <= kWholeShapePixels) {
+      if (const ShapeTex* s = Shape(tw, th, radius, outline, false)) {
+        Color tint = d.quad.color;
+        SDL_Texture* tex = tinted(s, tint);
+        Vec2 q[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        DrawTexQuad(tex, s->w, s->h, Rect{0, 0, float(tw), float(th)}, q, tint, false);
+      }
+      return;
+    }
+  }
   // Rounded corners and outlines: a small baked piece, nine-sliced over the quad. An axis too short
   // to hold two borders is baked at its full length instead.
   int border = static_cast<int>(std::ceil(std::max(radius, outline))) + 1;

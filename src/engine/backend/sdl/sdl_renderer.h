@@ -32,6 +32,8 @@ public:
   // Software only: copies of pictures and shapes with a steady tint baked in, up to this many pixels.
   static constexpr int kTintKeepFrames = 30;
   static constexpr size_t kTintPixelBudget = 12u << 20;
+  // Upright rounded shapes up to this many pixels are baked whole rather than nine-sliced.
+  static constexpr int kWholeShapePixels = 160 * 160;
 
   // Offscreen picture of w x h pixels. None (and a log line) when SDL cannot make it.
   static std::unique_ptr<SdlRenderer> CreateOffscreen(int w, int h);
