@@ -1,5 +1,6 @@
 #include "game/in_game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -176,8 +177,16 @@ void BgImageParent::Init() {
   }
   const CountryClass& country = (*countries)[static_cast<size_t>(stage - 1)];
   if (bg) bg->SetSprite(country.bgSprite);
-  if (gradient) gradient->SetSprite(country.Gradient());
-  if (bgColor) bgColor->color = country.BgColor();
+  if (gradient) {
+    gradient->SetSprite(country.Gradient());
+    gradient->node->SetActive(true);
+  }
+  BakeGradient();
+  if (bgColor) {
+    bgColor->color = country.BgColor();
+    // Under an opaque picture the plain colour would only cost drawing time.
+    bgColor->node->SetActive(!bg || !bg->sprite);
+  }
   if (currBgObj) eng::Node::Destroy(currBgObj);
   currBgObj = nullptr;
   static const std::optional<nlohmann::json> decoTemplate = eng::Resources::LoadJson(kDecoTemplate);
@@ -188,6 +197,63 @@ void BgImageParent::Init() {
   currBgObj = eng::BuildUnder(*decoTemplate, node);
   if (eng::Node* img = currBgObj->FindDeep("decoImg"))
     if (auto* im = img->GetComponent<eng::Image>()) im->SetSprite(country.bgDeco);
+}
+
+namespace {
+// Bilinear-free sampling is enough: the gradient only changes along its height.
+eng::Color PixelAt(const eng::ImageData& img, const eng::Rect& region, float u, float v) {
+  int x = std::clamp(static_cast<int>(region.x + u * region.w), 0, img.w - 1);
+  int y = std::clamp(static_cast<int>(region.y + v * region.h), 0, img.h - 1);
+  const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.w) + static_cast<size_t>(x)) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+}  // namespace
+
+void BgImageParent::BakeGradient() {
+  // Software drawing pays for every translucent pixel each frame; the picture and its gradient never move
+  // against each other during a visit, so they are drawn once into one opaque picture.
+  if (!bg || !gradient || !bg->sprite || !bg->sprite->image || !gradient->sprite || !gradient->sprite->image) return;
+  const eng::ImageData& src = *bg->sprite->image;
+  const eng::ImageData& grad = *gradient->sprite->image;
+  if (src.w <= 0 || src.h <= 0 || src.rgba.size() < static_cast<size_t>(src.w) * src.h * 4) return;
+  eng::Affine bgToWorld = bg->node->LocalToWorld(), gToWorld = gradient->node->LocalToWorld();
+  eng::Rect br = bg->node->LocalRect(), gr = gradient->node->LocalRect();
+  // Both upright; the gradient spans the picture's whole width.
+  if (std::fabs(bgToWorld.b) > 1e-4f || std::fabs(gToWorld.b) > 1e-4f) return;
+  float bgTop = bgToWorld.Apply({0, br.y + br.h}).y, bgBottom = bgToWorld.Apply({0, br.y}).y;
+  float gTop = gToWorld.Apply({0, gr.y + gr.h}).y, gBottom = gToWorld.Apply({0, gr.y}).y;
+  float bgLeft = bgToWorld.Apply({br.x, 0}).x, bgRight = bgToWorld.Apply({br.x + br.w, 0}).x;
+  float gLeft = gToWorld.Apply({gr.x, 0}).x, gRight = gToWorld.Apply({gr.x + gr.w, 0}).x;
+  if (bgTop <= bgBottom || gTop <= gBottom || gLeft > bgLeft + 0.5f || gRight < bgRight - 0.5f) return;
+  eng::Color tint = gradient->color;
+  std::string key = bg->sprite->name + "|" + gradient->sprite->name + "|" + std::to_string(gTop - bgTop) + "|" +
+                    std::to_string(gBottom - bgTop) + "|" + std::to_string(tint.a);
+  static std::string cachedKey;
+  static std::shared_ptr<eng::Sprite> cached;
+  if (key != cachedKey || !cached) {
+    auto img = std::make_shared<eng::ImageData>(src);
+    img->id = eng::ImageData::NewImageId();
+    float rowUnits = (bgTop - bgBottom) / static_cast<float>(src.h);
+    for (int y = 0; y < src.h; ++y) {
+      float worldY = bgTop - (static_cast<float>(y) + 0.5f) * rowUnits;
+      if (worldY > gTop || worldY < gBottom) continue;
+      eng::Color g = PixelAt(grad, gradient->sprite->region, 0.5f, (gTop - worldY) / (gTop - gBottom)) * tint;
+      uint8_t* row = &img->rgba[static_cast<size_t>(y) * static_cast<size_t>(src.w) * 4];
+      for (int x = 0; x < src.w; ++x) {
+        uint8_t* p = row + static_cast<size_t>(x) * 4;
+        p[0] = static_cast<uint8_t>(p[0] + (g.r * 255 - p[0]) * g.a + 0.5f);
+        p[1] = static_cast<uint8_t>(p[1] + (g.g * 255 - p[1]) * g.a + 0.5f);
+        p[2] = static_cast<uint8_t>(p[2] + (g.b * 255 - p[2]) * g.a + 0.5f);
+      }
+    }
+    auto sprite = std::make_shared<eng::Sprite>(*bg->sprite);
+    sprite->image = img;
+    sprite->name = key;
+    cached = sprite;
+    cachedKey = key;
+  }
+  bg->sprite = cached;
+  gradient->node->SetActive(false);
 }
 
 void BgImageParent::Release() {

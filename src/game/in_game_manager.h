@@ -1,6 +1,7 @@
 #pragma once
 // The in-game screen: prepares and starts the puzzle controller and the country background, and carries the
 // back button, the bonus words button and the free coins video button.
+#include "engine/core/live_ref.h"
 #include <array>
 #include <optional>
 #include <vector>
@@ -14,7 +15,7 @@ class BgImageParent;
 
 class InGameManager : public SceneBase {
 public:
-  static inline InGameManager* Instance = nullptr;
+  static inline eng::LiveRef<InGameManager> Instance;
   // A level to open once start-up is done (the --level option); the title then hands over to it.
   static inline std::optional<StageLevel> pendingStartLevel;
 
@@ -54,6 +55,9 @@ public:
   eng::Image* bgColor = nullptr;
   eng::Node* currBgObj = nullptr;
   const std::vector<CountryClass>* countries = nullptr;
+
+  // Draws the gradient into a copy of the picture (then hides the gradient); nothing when it cannot.
+  void BakeGradient();
 
   // The template of the decoration copied for each visit (the country's picture goes on its "decoImg").
   static constexpr const char* kDecoTemplate = "UI/Templates/BgDeco";

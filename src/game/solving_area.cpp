@@ -335,6 +335,7 @@ void SolvingArea::SetWordBlocks() {
     tile->Init(letters[static_cast<size_t>(i)], -(360.0f / static_cast<float>(L)) * static_cast<float>(i));
     tile->SetBlockSize(s);
     tile->SetDitance(d);
+    tile->PlayAppear(0.05f * static_cast<float>(i));
   }
 }
 
@@ -577,8 +578,11 @@ void SolvingArea::OnPressedHintBtn() {
     user.hintItem[lan] -= 1;
     SetHintCntObj();
   } else if (lan >= user.coin.size() || user.coin[lan] < Settings().hintCost) {
-    ShowToast(eng::Localize(_noCoinTerm));
-    PlayEffect(EffectSound::AlreadyFound);
+    // Nothing is spent: the free coins offer when the game has it, else a word on screen.
+    if (!AskPopup(PopupType::ADS, false)) {
+      ShowToast(eng::Localize(_noCoinTerm));
+      PlayEffect(EffectSound::AlreadyFound);
+    }
     return;
   } else {
     ChangeCoins(-Settings().hintCost);

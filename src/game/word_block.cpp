@@ -37,7 +37,10 @@ void WordBlock::Init() { UIObject::Init(); }
 
 void WordBlock::Release() {
   UIObject::Release();
-  eng::Tweens().Kill(this);
+  if (rotateObj) {
+    eng::Tweens().Kill(rotateObj);
+    rotateObj->rect.localScale = {1, 1, 1};
+  }
 }
 
 eng::Vec2 WordBlock::LetterPosition(int lan) {
@@ -76,10 +79,8 @@ void WordBlock::Init(const std::string& setText, float angle) {
       if (idx < countryData->countryData.size()) {
         const CountryClass& country = countryData->countryData[idx];
         backGround->color = country.SubColor();
-        // Light letters on the wheel, the country's dark text colour on the light highlight.
-        _idleColor = eng::Color(1, 1, 1, 1);
-        _pressedColor = country.TextColor();
-        if (showText) showText->outlineColor = country.OutDropColor();
+        // The country's dark text colour reads on the wheel and on the light highlight alike.
+        _idleColor = _pressedColor = country.TextColor();
       }
     }
     backGround->node->SetActive(false);
@@ -100,6 +101,18 @@ void WordBlock::Init(const std::string& setText, float angle) {
   _isPressed = false;
   isTouched = false;
   if (showText) showText->color = _idleColor;
+}
+
+void WordBlock::PlayAppear(float delay) {
+  if (!rotateObj) return;
+  eng::Node* face = rotateObj;
+  eng::Tweens().Kill(face);
+  face->rect.localScale = {0, 0, 1};
+  eng::Tweens()
+      .FromTo<eng::Vec3>(this, face, [face](const eng::Vec3& s) { face->rect.localScale = s; }, {0, 0, 1}, {1, 1, 1},
+                         0.28f)
+      .SetDelay(delay)
+      .SetEase(eng::Ease::OutBack);
 }
 
 void WordBlock::SetBlockSize(float size) {

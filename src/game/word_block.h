@@ -35,6 +35,8 @@ public:
   void SetBlockBtnSize();
   void SetBlockSize(float size);
   void SetDitance(float dis);
+  // The letter pops in after `delay` seconds (visit start).
+  void PlayAppear(float delay);
 
   bool isPressed() const { return _isPressed; }
   // Where the tile sits on the trace line: the world position of its highlight circle.

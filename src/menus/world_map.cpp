@@ -1,6 +1,7 @@
 #include "menus/world_map.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "app/localize_font.h"
@@ -37,9 +38,14 @@ std::shared_ptr<eng::Font> LanguageFont() {
   return lf && lan < lf->fonts.size() ? lf->fonts[lan] : nullptr;
 }
 
+// A stage without a country in the content is drawn blank; said once per stage, not on every rebind.
 const CountryClass* CountryAt(int index) {
   const CountryData* cd = SdbManager::GetSdbOrNull<CountryData>();
-  if (!cd || index < 0 || index >= static_cast<int>(cd->countryData.size())) return nullptr;
+  if (!cd || index < 0 || index >= static_cast<int>(cd->countryData.size())) {
+    static std::set<int> told;
+    if (told.insert(index).second) eng::Log("[QZ] world map: no country for stage " + std::to_string(index + 1));
+    return nullptr;
+  }
   return &cd->countryData[static_cast<size_t>(index)];
 }
 }  // namespace
@@ -80,7 +86,10 @@ void WorldMapCell::InitWorldMapCell(int index, std::function<void(int)> action) 
       if (font) randmarkTxt->font = font;
     }
   } else {
-    eng::Log("[QZ] world map: no country for stage " + std::to_string(stageCnt));
+    // A reused cell must not keep the last country it showed.
+    if (bgImg) bgImg->SetSprite(std::shared_ptr<eng::Sprite>());
+    if (countryTxt) countryTxt->text.clear();
+    if (randmarkTxt) randmarkTxt->text.clear();
   }
   if (stageTxt) stageTxt->text = std::to_string(stageCnt);
   SetIsOpened(false);
@@ -219,6 +228,7 @@ void WorldMap::PlaceFlags() {
   int s = std::min(maxSL.stageIdx, n);
   if (plagPool) {
     for (int i = 0; i < s; ++i) {
+      if (!CountryAt(i)) continue;  // no place on the map to put it
       PlagObj* plag = plagPool->Pop(true);
       if (!plag) break;
       plag->SetIsPlaying(false);
@@ -233,7 +243,7 @@ void WorldMap::PlaceFlags() {
     for (PlagObj* plag : plagPool->PopList())
       if (plag->IsPlaying()) plag->node->SetAsLastSibling();
   }
-  if (hotAirBalloon && s >= 1) hotAirBalloon->rect.anchoredPosition = MapPoint(s - 1);
+  if (hotAirBalloon && s >= 1 && CountryAt(s - 1)) hotAirBalloon->rect.anchoredPosition = MapPoint(s - 1);
 }
 
 void WorldMap::ReturnFlags() {

@@ -19,7 +19,6 @@ void BonusWordPopup::OnDestroy() {
 
 void BonusWordPopup::PreInit() {
   Instance = this;
-  _instanceRef = eng::OwnerRef(this);
   UpdateDic();
 }
 
@@ -72,8 +71,7 @@ void BonusWordPopup::CheckOverBonusDictionary() {
 }
 
 BonusWordPopup* BonusWordPopup::EnsureInstance() {
-  if (Instance && _instanceRef.Alive()) return Instance;
-  Instance = nullptr;
+  if (Instance) return Instance;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   eng::Node* n = w->CreateRoot("[BonusWordPopup]");

@@ -1,11 +1,13 @@
 #pragma once
 // The bonus words popup's record side: the index of every bonus word ever found, by language, stage and level,
 // and the list the popup shows. The popup's page (labels, guide) comes with the popup itself.
+#include "engine/core/live_ref.h"
 #include <map>
 #include <string>
 #include <vector>
 
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 #include "engine/core/node.h"
 
 struct BonusObject {
@@ -22,7 +24,7 @@ public:
 
 class BonusWordPopup : public eng::Component {
 public:
-  static inline BonusWordPopup* Instance = nullptr;
+  static inline eng::LiveRef<BonusWordPopup> Instance;
   const char* TypeName() const override { return "BonusWordPopup"; }
   void OnDestroy() override;
 
@@ -46,6 +48,5 @@ public:
   static BonusWordPopup* EnsureInstance();
 
 private:
-  static inline eng::OwnerRef _instanceRef;
   std::vector<std::string> _shown;
 };

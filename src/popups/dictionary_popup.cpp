@@ -11,7 +11,6 @@ void DictionaryPopup::OnDestroy() {
 
 void DictionaryPopup::PreInit() {
   Instance = this;
-  _instanceRef = eng::OwnerRef(this);
 }
 
 void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
@@ -33,8 +32,7 @@ void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
 }
 
 DictionaryPopup* DictionaryPopup::EnsureInstance() {
-  if (Instance && _instanceRef.Alive()) return Instance;
-  Instance = nullptr;
+  if (Instance) return Instance;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   auto* p = w->CreateRoot("[DictionaryPopup]")->AddComponent<DictionaryPopup>();
@@ -47,11 +45,9 @@ void DictionaryScrollView::OnDestroy() {
 }
 
 DictionaryScrollView* DictionaryScrollView::EnsureInstance() {
-  if (Instance && _instanceRef.Alive()) return Instance;
-  Instance = nullptr;
+  if (Instance) return Instance;
   eng::World* w = eng::World::Current();
   if (!w) return nullptr;
   Instance = w->CreateRoot("[DictionaryScrollView]")->AddComponent<DictionaryScrollView>();
-  _instanceRef = eng::OwnerRef(Instance);
   return Instance;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The word dictionary's record side: the player's own word list per language, newest first. The popup's grid
 // view comes with the popup itself.
+#include "engine/core/live_ref.h"
 #include <string>
 
+#include "engine/core/live_ref.h"
 #include "engine/core/node.h"
 
 class DictionaryPopup : public eng::Component {
 public:
-  static inline DictionaryPopup* Instance = nullptr;
+  static inline eng::LiveRef<DictionaryPopup> Instance;
   const char* TypeName() const override { return "DictionaryPopup"; }
   void OnDestroy() override;
   void PreInit();
@@ -16,13 +18,11 @@ public:
 
   static DictionaryPopup* EnsureInstance();
 
-private:
-  static inline eng::OwnerRef _instanceRef;
 };
 
 class DictionaryScrollView : public eng::Component {
 public:
-  static inline DictionaryScrollView* Instance = nullptr;
+  static inline eng::LiveRef<DictionaryScrollView> Instance;
   const char* TypeName() const override { return "DictionaryScrollView"; }
   void OnDestroy() override;
   // The word-press hook of the list: no action.
@@ -30,6 +30,4 @@ public:
 
   static DictionaryScrollView* EnsureInstance();
 
-private:
-  static inline eng::OwnerRef _instanceRef;
 };

@@ -4,8 +4,11 @@
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
 #include "popups/hint_popup.h"
+#include "popups/new_stage_popup.h"
 #include "popups/popup_manager.h"
+#include "popups/stage_clear_popup.h"
 #include "popups/tutorial_popups.h"
+#include "popups/world_map_popup.h"
 
 namespace {
 // popup TYPE [queued] [first]: asks for a popup as a screen would; popup-hide [TYPE]: hides the top one or that
@@ -61,6 +64,9 @@ void RegisterPopupComponents() {
   ComponentRegistry::Register<Tutorial2Popup>("Tutorial2Popup");
   ComponentRegistry::Register<Tutorial3Popup>("Tutorial3Popup");
   ComponentRegistry::Register<Tutorial4Popup>("Tutorial4Popup");
+  ComponentRegistry::Register<StageClearPopup>("StageClearPopup");
+  ComponentRegistry::Register<NewStagePopup>("NewStagePopup");
+  ComponentRegistry::Register<WorldMapPopup>("WorldMapPopup");
   static bool commandsAdded = false;
   if (!commandsAdded) {
     commandsAdded = true;

@@ -1,5 +1,7 @@
 // Level completion and level moves: the furthest level, replays, the end of a stage, the level jump and the
 // content check; the screen's back rule, the video button and the fitting of the background.
+#include <array>
+
 #include "ingame_fixture.h"
 
 namespace {
@@ -144,4 +146,38 @@ TEST(StageObjFit, FactorsAndResolutionMatch) {
   EXPECT_FLOAT_EQ(StageObj::FallbackFactor({1440, 2560}, 1), 2560.0f / 1920);
   EXPECT_FLOAT_EQ(StageObj::FallbackFactor({720, 1280}, 1), 1280.0f / 720);
   EXPECT_FLOAT_EQ(StageObj::FallbackFactor({720, 1280}, 0), 1);
+}
+
+namespace {
+std::shared_ptr<eng::Sprite> SolidSprite(int w, const std::vector<std::array<uint8_t, 4>>& rows, const std::string& name) {
+  auto img = std::make_shared<eng::ImageData>();
+  img->w = w;
+  img->h = static_cast<int>(rows.size());
+  img->id = eng::ImageData::NewImageId();
+  for (auto& r : rows)
+    for (int x = 0; x < w; ++x) img->rgba.insert(img->rgba.end(), r.begin(), r.end());
+  auto s = std::make_shared<eng::Sprite>();
+  s->image = img;
+  s->region = {0, 0, static_cast<float>(w), static_cast<float>(rows.size())};
+  s->name = name;
+  return s;
+}
+}  // namespace
+
+TEST_F(CompletionTest, GradientIsDrawnIntoThePictureWhereItLies) {
+  Visit(1, 0);
+  BgImageParent* bgp = inGame->imageParent;
+  ASSERT_EQ(bgp->node->rect.sizeDelta.y, 870);
+  // A red picture of 192 rows over the 1920 units of the picture node (10 units a row), and a gradient over the
+  // lowest 320 units of the 870-unit area: clear in its upper half, blue in its lower half, tinted to 0.8.
+  bgp->bg->sprite = SolidSprite(4, std::vector<std::array<uint8_t, 4>>(192, {255, 0, 0, 255}), "test-red");
+  bgp->gradient->sprite = SolidSprite(1, {{0, 0, 255, 0}, {0, 0, 255, 255}}, "test-blue");
+  bgp->gradient->color = eng::Color(1, 1, 1, 0.8f);
+  bgp->gradient->node->SetActive(true);
+  bgp->BakeGradient();
+  EXPECT_FALSE(bgp->gradient->node->ActiveSelf());
+  const auto& img = *bgp->bg->sprite->image;
+  auto px = [&](int row) { return std::array<int, 4>{img.rgba[row * 16], img.rgba[row * 16 + 1], img.rgba[row * 16 + 2], img.rgba[row * 16 + 3]}; };
+  for (int row : {0, 54, 55, 70, 87, 191}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 0, 0, 255})) << row;
+  for (int row : {71, 86}) EXPECT_EQ(px(row), (std::array<int, 4>{51, 0, 204, 255})) << row;
 }

@@ -15,7 +15,6 @@
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/protect_problem.h"
-#include "economy/coin_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/loc/localization.h"
@@ -254,9 +253,6 @@ std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::s
     std::istringstream lines(out.str());
     for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
   }
-  // The game's world goes without destroy calls, so the coin bar's instance pointer would outlive it and trip
-  // the tests that run after this one in the same program.
-  CoinManager::Instance = nullptr;
   std::filesystem::remove_all(dir);
   return dumps;
 }

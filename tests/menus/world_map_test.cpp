@@ -15,7 +15,6 @@
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/protect_problem.h"
-#include "economy/coin_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
@@ -236,9 +235,6 @@ std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::s
     std::istringstream lines(out.str());
     for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
   }
-  // The game's world goes without destroy calls, so the coin bar's instance pointer would outlive it and trip
-  // the tests that run after this one in the same program.
-  CoinManager::Instance = nullptr;
   std::filesystem::remove_all(dir);
   return dumps;
 }
@@ -316,4 +312,30 @@ TEST_F(WorldMapTest, TheFlagsClipsHaveTheirStatesAndCallWhatTheFlagOffers) {
   Run(0.4f);
   EXPECT_TRUE(planted->particle->isPlaying());
   EXPECT_EQ(planted->myAnim->CurrentState(), "Idle");
+}
+
+TEST_F(WorldMapTest, AStageWithoutACountryGetsNoFlagAndABlankPostcard) {
+  const CountryData keep = *SdbManager::GetSdbOrNull<CountryData>();
+  auto shortList = std::make_shared<CountryData>(keep);
+  shortList->countryData.resize(2);
+  SdbManager::Register(shortList);
+  struct Restore {
+    CountryData keep;
+    ~Restore() { SdbManager::Register(std::make_shared<CountryData>(keep)); }
+  } restore{keep};
+
+  eng::LogCapture log;
+  Enter({2, 0});
+  grid->SetVerticalNormalizedPosition(0.5f);
+  grid->UpdateCells();  // reuses the cells of stages 1 and 2 for later ones
+  Enter({4, 0});
+  std::vector<PlagObj*> flags = Flags();
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_FALSE(flags[1]->IsPlaying());
+  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(2));  // where it last had a place
+  ASSERT_NE(Card(3), nullptr);
+  EXPECT_TRUE(Card(3)->IsOpened());
+  EXPECT_TRUE(Card(3)->countryTxt->text.empty());
+  EXPECT_EQ(Card(1)->countryTxt->text, "France");
+  EXPECT_TRUE(log.Contains("[QZ] world map: no country for stage 3"));
 }

@@ -43,18 +43,21 @@ TEST(StageMenuFlow, DragArrowAndPlayFromAFreshRecord) {
       "advance 12.5\ndump\n"
       "drag 900 800 300 800 0.3\nadvance 0.6\ndump\n"
       "tap-node prevArrowBtn\nadvance 0.5\ndump\n"
-      "tap-node playBtn\nadvance 0.5\ndump\nquit\n",
+      "tap-node playBtn\nadvance 0.5\ndump\n"
+      "advance 5\ntap 540 960\nadvance 0.5\ndump\nquit\n",
       "flow");
-  ASSERT_EQ(dumps.size(), 4u);
+  ASSERT_EQ(dumps.size(), 5u);
   EXPECT_EQ(dumps[0]["scene"], "STAGE");
   EXPECT_EQ(dumps[0]["carousel"], (nlohmann::json{{"currIdx", 0}, {"nextIdx", 0}}));
   EXPECT_EQ(dumps[1]["carousel"], (nlohmann::json{{"currIdx", 1}, {"nextIdx", 1}}));
   EXPECT_EQ(dumps[2]["carousel"], (nlohmann::json{{"currIdx", 0}, {"nextIdx", 0}}));
-  // The first entry into stage 1 opens its first level and marks the stage as entered.
-  EXPECT_EQ(dumps[3]["scene"], "INGAME");
-  EXPECT_FALSE(dumps[3].contains("carousel"));
-  EXPECT_EQ(dumps[3]["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 0}}));
+  // The first entry into stage 1 marks the stage as entered and flies the balloon there; a tap once the flag
+  // is planted opens its first level.
+  EXPECT_EQ(dumps[3]["popups"], (nlohmann::json{"NEW_STAGE"}));
   EXPECT_EQ(dumps[3]["record"]["clearStage"][1]["list"], (nlohmann::json{false}));
+  EXPECT_EQ(dumps[4]["scene"], "INGAME");
+  EXPECT_FALSE(dumps[4].contains("carousel"));
+  EXPECT_EQ(dumps[4]["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 0}}));
 }
 
 TEST(StageMenuFlow, BackKeyOnTheStageMenuQuits) {
