@@ -43,6 +43,7 @@ void NewStagePopup::Awake() {
   if (eng::Node* n = node->FindDeep("randmarkTxt")) randmarkTxt = n->GetComponent<eng::Text>();
   plagParent = node->FindDeep("plagParent");
   if (eng::Node* n = node->FindDeep("cap")) cap = n->GetComponent<eng::Image>();
+  if (eng::Node* n = node->FindDeep("capBase")) _capBase = n->GetComponent<eng::Image>();
   if (eng::Node* n = node->FindDeep("OnPressedCloseButton")) closeBtn = n->GetComponent<eng::Image>();
   hotAirBalloon = node->FindDeep("hotAirBalloon");
   if (eng::Node* n = node->FindDeep("plagObj")) {
@@ -87,6 +88,7 @@ void NewStagePopup::Init() {
     if (countryTxt) countryTxt->text = InStagePopupLanguage(country->countryName);
     if (randmarkTxt) randmarkTxt->text = InStagePopupLanguage(country->randmarkName);
     if (cap) cap->color = country->MainColor();
+    if (_capBase) _capBase->color = country->MainColor();
     if (closeBtn) closeBtn->color = country->CloseBtnColor();
   }
   // 2

@@ -74,4 +74,5 @@ public:
 
 private:
   bool _touchBegan = false;
+  eng::Image* _capBase = nullptr;  // the cap's square lower edge, in the cap's colour
 };

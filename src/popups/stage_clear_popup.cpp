@@ -158,7 +158,7 @@ void StageClearPopup::PlayStampSound() { SoundManager::Instance()->PlayEffect(Ef
 void StageClearPopup::PlayEffectSound() { SoundManager::Instance()->PlayEffect(EffectSound::GiftBox); }
 
 void StageClearPopup::PlayBannerVideo() {
-  if (!bannerVided) return;
+  if (!bannerVided || !bannerVided->ActiveSelf()) return;
   // The promotion views play slot 1 into the frame once they exist; until then the frame stays hidden.
   eng::Log("[DB] stage clear: banner video 1");
   eng::Vec3* scale = &bannerVided->rect.localScale;
