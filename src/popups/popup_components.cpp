@@ -7,6 +7,7 @@
 #include "popups/new_stage_popup.h"
 #include "popups/popup_manager.h"
 #include "popups/stage_clear_popup.h"
+#include "popups/stage_popup_util.h"
 #include "popups/tutorial_popups.h"
 #include "popups/world_map_popup.h"
 
@@ -71,5 +72,6 @@ void RegisterPopupComponents() {
   if (!commandsAdded) {
     commandsAdded = true;
     GameHost::AddCommand(PopupCommand);
+    RegisterStagePopupDumps();
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Small look-ups shared by the stage clear, new stage and world-map popups. Their texts follow the
+// Small look-ups shared by the stage clear, new stage and world-map popups, and their dump members. Their texts follow the
 // language's font by their layout flag (localizeFont).
 #include <string>
 #include <vector>
@@ -12,3 +12,5 @@ size_t StagePopupLanguage();
 std::string InStagePopupLanguage(const std::vector<std::string>& texts);
 // Country index of the country list, or none (logged) when the list has no such entry.
 const CountryClass* StagePopupCountry(int index, const char* who);
+// The runner's dump members of these popups.
+void RegisterStagePopupDumps();

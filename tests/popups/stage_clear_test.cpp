@@ -255,6 +255,9 @@ TEST_F(StagePopups, NewStageBackKeyWaitsForTheExitAndAnEarlyHideLeavesNothingBeh
 
   Cmd("popup NEW_STAGE");
   Cmd("advance " + std::to_string(popup->moveTime + 3.1f));
+  nlohmann::json shown = nlohmann::json::parse(Cmd("dump"))["newStage"];
+  EXPECT_EQ(shown["flags"], 2);  // stage 1's and the planted one
+  EXPECT_EQ(shown["canLeave"], true);
   Cmd("back");
   Cmd("advance 0.5");
   EXPECT_FALSE(Pm()->StackContains(PopupType::NEW_STAGE));
