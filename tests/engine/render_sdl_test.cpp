@@ -616,6 +616,60 @@ TEST_F(SdlRender, NothingOfTheLastFrameShowsThroughTheNext) {
   EXPECT_PX(At(*r, 200, 150), 0, 0, 255);  // a frame with nothing drawn is cleared too
 }
 
+TEST_F(SdlRender, OpaqueBandsAcrossTheFrameStandInForTheClear) {
+  // A clipped opaque picture from the top and a solid panel from the bottom; the rows between them, and
+  // everything under a later translucent draw, still get the clear colour and nothing of the last frame.
+  auto img = std::make_shared<ImageData>();
+  img->w = 400;
+  img->h = 300;
+  img->id = ImageData::NewImageId();
+  img->rgba.assign(400 * 300 * 4, 255);
+  for (size_t i = 0; i < img->rgba.size(); i += 4) img->rgba[i + 1] = 0;  // opaque magenta
+  Sprite sp;
+  sp.image = img;
+  sp.region = {0, 0, 400, 300};
+  SpriteDraw pic;
+  pic.sprite = &sp;
+  pic.quad = Box(0, 0, 400, 300);
+  for (float panelTop : {200.0f, 120.0f, 99.6f}) {  // a gap of rows, bands that meet, a fractional edge
+    SCOPED_TRACE(panelTop);
+    for (int frame = 0; frame < 3; ++frame) {
+      r->Begin(Color(1, 1, 1, 1));
+      r->End();
+      r->Begin(Color(0, 0, 1, 1));
+      Rect clip{0, 0, 400, 120};
+      r->SetClip(&clip);
+      r->DrawSprite(pic);
+      r->SetClip(nullptr);
+      ShapeDraw panel;
+      panel.quad = Box(0, panelTop, 400, 300 - panelTop, Color(0, 1, 0, 1));
+      r->DrawShape(panel);
+      ShapeDraw veil;
+      veil.quad = Box(0, 150, 50, 10, Color(1, 0, 0, 0.5f));
+      r->DrawShape(veil);
+      r->End();
+      EXPECT_PX(At(*r, 200, 50), 255, 0, 255);
+      EXPECT_PX(At(*r, 200, 250), 0, 255, 0);
+      if (panelTop > 150) {
+        EXPECT_PX(At(*r, 200, 150), 0, 0, 255);
+        EXPECT_PX(At(*r, 20, 155), 128, 0, 128);
+      } else {
+        EXPECT_PX(At(*r, 200, 150), 0, 255, 0);
+        EXPECT_PX(At(*r, 20, 155), 128, 128, 0);
+      }
+      if (panelTop > 120)
+        EXPECT_PX(At(*r, 200, 120), 0, 0, 255);
+      else
+        EXPECT_PX(At(*r, 200, 120), 0, 255, 0);
+      // SDL drops the last row of a panel whose edges are not whole: that row is cleared, not left over.
+      if (panelTop == 99.6f)
+        EXPECT_PX(At(*r, 200, 299), 0, 0, 255);
+      else
+        EXPECT_PX(At(*r, 200, 299), 0, 255, 0);
+    }
+  }
+}
+
 TEST_F(SdlRender, SteadyTintsLookTheSameAsNewOnes) {
   // The first frames multiply the colour while drawing; later ones use a copy with it baked in.
   auto img = Quadrants(8);

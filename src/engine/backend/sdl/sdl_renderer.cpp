@@ -279,20 +279,55 @@ void SdlRenderer::Begin(Color clear) {
   // baked background): filling 8 MB for nothing is a sixth of a software frame.
   _clearPending = true;
   _clearColor = clear;
+  _coverTop = 0;
+  _coverBottom = _h;
 }
 
 void SdlRenderer::ClearIfPending() {
   if (!_clearPending) return;
   _clearPending = false;
+  if (_coverTop >= _coverBottom) return;  // opaque draws already own every row
   SDL_Color c = ToSdl(_clearColor);
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(_r, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(_r);
+  if (_coverTop == 0 && _coverBottom == _h) {
+    SDL_RenderClear(_r);
+  } else {
+    // Only the rows no opaque band took; the clip is the draws' own, so it is set aside for the fill.
+    SDL_RenderSetClipRect(_r, nullptr);
+    SDL_Rect rows{0, _coverTop, _w, _coverBottom - _coverTop};
+    SDL_RenderFillRect(_r, &rows);
+    if (_clipOn) {
+      SDL_Rect r{_clip[0], _clip[1], _clip[2], _clip[3]};
+      SDL_RenderSetClipRect(_r, &r);
+    }
+  }
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
 }
 
-bool SdlRenderer::CoversFrame(const Vec2* c) const {
-  return !_clipOn && AxisAligned(c) && c[0].x <= 0.5f && c[0].y <= 0.5f && c[2].x >= _w - 0.5f && c[2].y >= _h - 0.5f;
+bool SdlRenderer::TakeOpaqueBand(const Vec2* c) {
+  if (!_clearPending || !_software || !AxisAligned(c)) return false;  // a GPU clears for free
+  // The pixels SDL's software queue fills for a float rectangle: corner and size truncated.
+  int x0 = static_cast<int>(c[0].x), y0 = static_cast<int>(c[0].y);
+  int x1 = x0 + static_cast<int>(c[1].x - c[0].x), y1 = y0 + static_cast<int>(c[3].y - c[0].y);
+  if (_clipOn) {
+    x0 = std::max(x0, _clip[0]);
+    x1 = std::min(x1, _clip[0] + _clip[2]);
+    y0 = std::max(y0, _clip[1]);
+    y1 = std::min(y1, _clip[1] + _clip[3]);
+  }
+  if (x0 > 0 || x1 < _w) return false;
+  int top = std::max(y0, 0), bottom = std::min(y1, _h);
+  if (bottom <= top) return false;
+  if (top <= _coverTop) {
+    _coverTop = std::max(_coverTop, bottom);
+  } else if (bottom >= _coverBottom) {
+    _coverBottom = std::min(_coverBottom, top);
+  } else {
+    return false;
+  }
+  if (_coverTop >= _coverBottom) _clearPending = false;
+  return true;
 }
 
 void SdlRenderer::End() {
@@ -596,10 +631,12 @@ const SdlRenderer::ShapeTex* SdlRenderer::Shape(int texW, int texH, float radius
 
 void SdlRenderer::DrawShape(const ShapeDraw& d) {
   if (_clipEmpty) return;
-  ClearIfPending();
   const Vec2* c = d.quad.corner;
   SDL_Color col = ToSdl(d.quad.color);
   if (col.a == 0) return;
+  // An opaque plain band (a solid panel across the screen) replaces the clear under it.
+  bool band = col.a == 255 && d.kind == ShapeKind::Rect && d.outlinePx <= 0 && TakeOpaqueBand(c);
+  if (!band) ClearIfPending();
   float W = EdgeLen(c[0], c[1]), H = EdgeLen(c[0], c[3]);
   if (W < 0.01f || H < 0.01f) return;
   float half = std::min(W, H) * 0.5f;
@@ -755,10 +792,8 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   if (region.w <= 0 || region.h <= 0) region = {0, 0, float(it.w), float(it.h)};
   const Vec2* c = d.quad.corner;
   bool opaque = it.opaque && ToSdl(d.quad.color).a == 255;
-  if (opaque && !sp.HasBorder() && CoversFrame(c))
-    _clearPending = false;  // every pixel is about to be overwritten
-  else
-    ClearIfPending();
+  // Rows an opaque picture overwrites whole need no clear first (the usual baked background).
+  if (!(opaque && !sp.HasBorder() && !d.flipX && TakeOpaqueBand(c))) ClearIfPending();
   // A steady tint (a background in its country's colour) is baked into a copy, as for shapes.
   Color tint = d.quad.color;
   const ImageData* img = sp.image.get();

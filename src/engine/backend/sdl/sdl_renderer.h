@@ -112,7 +112,9 @@ private:
   SDL_Texture* Tinted(uint64_t source, Color tint, int w, int h, const std::function<void(SDL_Color, uint32_t*)>& fill);
   void Sweep();
   void ClearIfPending();
-  bool CoversFrame(const Vec2* corner) const;
+  // An opaque upright draw across the whole width that joins the rows already taken from the top or the
+  // bottom: those rows need no clear. True when it was taken (the caller then skips ClearIfPending).
+  bool TakeOpaqueBand(const Vec2* corner);
 
   SDL_Renderer* _r = nullptr;
   SDL_Window* _window = nullptr;
@@ -123,6 +125,7 @@ private:
   bool _inFrame = false;
   bool _clearPending = false;
   Color _clearColor;
+  int _coverTop = 0, _coverBottom = 0;  // rows [0, top) and [bottom, h) are drawn opaque since Begin
   bool _clipOn = false;
   bool _clipEmpty = false;  // an empty clip hides everything
   int _clip[4] = {0, 0, 0, 0};
