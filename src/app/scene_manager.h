@@ -1,11 +1,11 @@
 #pragma once
 // The five screens are panels of the one main scene; exactly one is shown.
-#include "engine/core/live_ref.h"
 #include <string>
 
 #include "app/managed_object.h"
 #include "app/singleton.h"
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 
 enum class SCENE_KIND : int { SPLASH = 0, STAGE = 1, LEVEL = 2, INGAME = 3, WORLDMAP = 4 };
 const char* SceneKindName(SCENE_KIND k);

@@ -3,12 +3,12 @@
 // charge goes through UpdateCoinUI, which changes the wallet (UserInfo.coin of the current language) and
 // saves the record at once, then counts the number on the bar to the new total. The number shown may lag
 // behind the wallet while a count runs; the wallet is always the truth.
-#include "engine/core/live_ref.h"
 #include <array>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/managed_object.h"
+#include "engine/core/live_ref.h"
 #include "engine/core/math.h"
 #include "engine/fx/particles.h"
 

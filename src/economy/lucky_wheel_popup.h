@@ -1,10 +1,10 @@
 #pragma once
 // The lucky wheel offered after the gift gauge pays out: a reward video buys one spin of five seconds that stops on
 // a drawn slice, whose coins are paid. Leaving it, with or without a spin, continues the game.
-#include "engine/core/live_ref.h"
 #include <vector>
 
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 #include "popups/popup_base.h"
 
 namespace eng {

@@ -10,6 +10,7 @@
 
 #include "app/scene_manager.h"
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 
 namespace eng {
 class Image;
@@ -95,7 +96,7 @@ private:
 
 class LevelMenu : public SceneBase {
 public:
-  static inline LevelMenu* Instance = nullptr;
+  static inline eng::LiveRef<LevelMenu> Instance;
   ~LevelMenu() override;
   const char* TypeName() const override { return "LevelMenu"; }
   void Deserialize(const nlohmann::json& d) override;

@@ -5,7 +5,6 @@
 //
 // The carousel owns only three card objects; as it moves they are released and set up again for the slots
 // around the card it is heading for.
-#include "engine/core/live_ref.h"
 #include <array>
 #include <functional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "app/scene_manager.h"
 #include "data/content_tables.h"
 #include "engine/core/device.h"
+#include "engine/core/live_ref.h"
 
 namespace eng {
 class Animator;

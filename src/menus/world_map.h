@@ -10,6 +10,7 @@
 #include "app/object_pool.h"
 #include "app/scene_manager.h"
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 
 namespace eng {
 class Image;
@@ -90,7 +91,7 @@ private:
 
 class WorldMap : public SceneBase {
 public:
-  static inline WorldMap* Instance = nullptr;
+  static inline eng::LiveRef<WorldMap> Instance;
   // The 0-based country the world-map popup shows, set before it is requested.
   static inline int popupCountryCnt = 0;
   ~WorldMap() override;

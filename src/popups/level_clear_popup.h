@@ -2,10 +2,10 @@
 // The popup after every cleared level: a cheer in the country's colours, the gift gauge (5 points a first clear,
 // the gift at 100, then the lucky wheel), the rate prompt once the player has come far enough, and the way on: the
 // next level in place, the level menu, or after the last level of a stage the stage clear popup.
-#include "engine/core/live_ref.h"
 #include <string>
 #include <vector>
 
+#include "engine/core/live_ref.h"
 #include "popups/popup_base.h"
 
 namespace eng {

@@ -1,10 +1,10 @@
 #pragma once
 // The first entry into a stage: on a map, a hot-air balloon flies from the previous country's flag to the new
 // country, a flag is planted there, and a tap then starts the puzzle.
-#include "engine/core/live_ref.h"
 #include <memory>
 
 #include "app/object_pool.h"
+#include "engine/core/live_ref.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui.h"
 #include "popups/popup_base.h"

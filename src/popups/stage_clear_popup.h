@@ -1,11 +1,11 @@
 #pragma once
 // After the last level of a stage: the country's postcard stamped "clear", the stage reward (paid once per
 // stage), and the ways on to the stage menu or to the world map.
-#include "engine/core/live_ref.h"
 #include <functional>
 #include <vector>
 
 #include "app/scene_manager.h"
+#include "engine/core/live_ref.h"
 #include "popups/popup_base.h"
 
 namespace eng {
