@@ -119,6 +119,7 @@ static void BM_VisitStart(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     area->ReleaseSolvingArea();
+    eng::Engine::Get().Frame(1.0f / 60.0f);  // as between two visits of a game: tweens and delayed calls settle
   }
   state.counters["tiles"] = 7;
   state.counters["answers"] = static_cast<double>(level.answers.list.size());

@@ -181,7 +181,6 @@ void BgImageParent::Init() {
     gradient->SetSprite(country.Gradient());
     gradient->node->SetActive(true);
   }
-  BakeGradient();
   if (bgColor) {
     bgColor->color = country.BgColor();
     // Under an opaque picture the plain colour would only cost drawing time.
@@ -197,53 +196,83 @@ void BgImageParent::Init() {
   currBgObj = eng::BuildUnder(*decoTemplate, node);
   if (eng::Node* img = currBgObj->FindDeep("decoImg"))
     if (auto* im = img->GetComponent<eng::Image>()) im->SetSprite(country.bgDeco);
+  BakeBackground();
 }
 
 namespace {
-// Bilinear-free sampling is enough: the gradient only changes along its height.
-eng::Color PixelAt(const eng::ImageData& img, const eng::Rect& region, float u, float v) {
-  int x = std::clamp(static_cast<int>(region.x + u * region.w), 0, img.w - 1);
-  int y = std::clamp(static_cast<int>(region.y + v * region.h), 0, img.h - 1);
-  const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.w) + static_cast<size_t>(x)) * 4];
-  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+eng::Rect WorldRect(const eng::Node* n) {
+  eng::Affine m = n->LocalToWorld();
+  eng::Rect r = n->LocalRect();
+  eng::Vec2 a = m.Apply({r.x, r.y}), b = m.Apply({r.x + r.w, r.y + r.h});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+bool Upright(const eng::Node* n) {
+  eng::Affine m = n->LocalToWorld();
+  return std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0;
+}
+bool Drawable(const eng::Image* im) {
+  return im && im->enabled && im->node->ActiveInHierarchy() && im->sprite && im->sprite->image && !im->sprite->HasBorder();
 }
 }  // namespace
 
-void BgImageParent::BakeGradient() {
-  // Software drawing pays for every translucent pixel each frame; the picture and its gradient never move
-  // against each other during a visit, so they are drawn once into one opaque picture.
-  if (!bg || !gradient || !bg->sprite || !bg->sprite->image || !gradient->sprite || !gradient->sprite->image) return;
+void BgImageParent::BakeBackground() {
+  // Software drawing pays for every translucent pixel each frame. The picture, its gradient and the decoration
+  // never move against each other during a visit, so they are drawn once into one opaque picture.
+  if (!Drawable(bg) || !Upright(bg->node)) return;
   const eng::ImageData& src = *bg->sprite->image;
-  const eng::ImageData& grad = *gradient->sprite->image;
   if (src.w <= 0 || src.h <= 0 || src.rgba.size() < static_cast<size_t>(src.w) * src.h * 4) return;
-  eng::Affine bgToWorld = bg->node->LocalToWorld(), gToWorld = gradient->node->LocalToWorld();
-  eng::Rect br = bg->node->LocalRect(), gr = gradient->node->LocalRect();
-  // Both upright; the gradient spans the picture's whole width.
-  if (std::fabs(bgToWorld.b) > 1e-4f || std::fabs(gToWorld.b) > 1e-4f) return;
-  float bgTop = bgToWorld.Apply({0, br.y + br.h}).y, bgBottom = bgToWorld.Apply({0, br.y}).y;
-  float gTop = gToWorld.Apply({0, gr.y + gr.h}).y, gBottom = gToWorld.Apply({0, gr.y}).y;
-  float bgLeft = bgToWorld.Apply({br.x, 0}).x, bgRight = bgToWorld.Apply({br.x + br.w, 0}).x;
-  float gLeft = gToWorld.Apply({gr.x, 0}).x, gRight = gToWorld.Apply({gr.x + gr.w, 0}).x;
-  if (bgTop <= bgBottom || gTop <= gBottom || gLeft > bgLeft + 0.5f || gRight < bgRight - 0.5f) return;
-  eng::Color tint = gradient->color;
-  std::string key = bg->sprite->name + "|" + gradient->sprite->name + "|" + std::to_string(gTop - bgTop) + "|" +
-                    std::to_string(gBottom - bgTop) + "|" + std::to_string(tint.a);
+  for (size_t i = 0; i < src.rgba.size(); i += 4)
+    if (src.rgba[i + 3] != 255) return;  // a picture with holes shows what lies behind it
+  std::vector<eng::Image*> overlays;
+  if (Drawable(gradient)) overlays.push_back(gradient);
+  if (currBgObj)
+    if (eng::Node* d = currBgObj->FindDeep("decoImg"))
+      if (auto* im = d->GetComponent<eng::Image>(); Drawable(im)) overlays.push_back(im);
+  if (overlays.empty()) return;
+  const eng::Rect bw = WorldRect(bg->node);
+  if (bw.w <= 0 || bw.h <= 0) return;
+  std::string key = bg->sprite->name;
+  for (eng::Image* o : overlays) {
+    if (!Upright(o->node) || o->preserveAspect || o->fillAmount < 1) return;
+    eng::Rect r = WorldRect(o->node);
+    key += "|" + o->sprite->name;
+    for (float v : {r.x - bw.x, r.y - bw.y, r.w, r.h, bw.w, bw.h, o->color.r, o->color.g, o->color.b, o->color.a})
+      key += "," + std::to_string(v);
+  }
   static std::string cachedKey;
   static std::shared_ptr<eng::Sprite> cached;
   if (key != cachedKey || !cached) {
     auto img = std::make_shared<eng::ImageData>(src);
     img->id = eng::ImageData::NewImageId();
-    float rowUnits = (bgTop - bgBottom) / static_cast<float>(src.h);
-    for (int y = 0; y < src.h; ++y) {
-      float worldY = bgTop - (static_cast<float>(y) + 0.5f) * rowUnits;
-      if (worldY > gTop || worldY < gBottom) continue;
-      eng::Color g = PixelAt(grad, gradient->sprite->region, 0.5f, (gTop - worldY) / (gTop - gBottom)) * tint;
-      uint8_t* row = &img->rgba[static_cast<size_t>(y) * static_cast<size_t>(src.w) * 4];
-      for (int x = 0; x < src.w; ++x) {
-        uint8_t* p = row + static_cast<size_t>(x) * 4;
-        p[0] = static_cast<uint8_t>(p[0] + (g.r * 255 - p[0]) * g.a + 0.5f);
-        p[1] = static_cast<uint8_t>(p[1] + (g.g * 255 - p[1]) * g.a + 0.5f);
-        p[2] = static_cast<uint8_t>(p[2] + (g.b * 255 - p[2]) * g.a + 0.5f);
+    for (eng::Image* o : overlays) {
+      const eng::ImageData& oi = *o->sprite->image;
+      const eng::Rect& reg = o->sprite->region;
+      eng::Rect r = WorldRect(o->node);
+      if (r.w <= 0 || r.h <= 0) continue;
+      // The picture's pixels whose centres lie under the overlay, each blended with the overlay's nearest texel.
+      int x0 = std::max(0, static_cast<int>(std::floor((r.x - bw.x) / bw.w * src.w)));
+      int x1 = std::min(src.w, static_cast<int>(std::ceil((r.x + r.w - bw.x) / bw.w * src.w)));
+      int y0 = std::max(0, static_cast<int>(std::floor((bw.y + bw.h - (r.y + r.h)) / bw.h * src.h)));
+      int y1 = std::min(src.h, static_cast<int>(std::ceil((bw.y + bw.h - r.y) / bw.h * src.h)));
+      for (int y = y0; y < y1; ++y) {
+        float wy = bw.y + bw.h - (static_cast<float>(y) + 0.5f) / src.h * bw.h;
+        float v = (r.y + r.h - wy) / r.h;
+        if (v < 0 || v >= 1) continue;
+        int ty = std::clamp(static_cast<int>(reg.y + v * reg.h), 0, oi.h - 1);
+        uint8_t* row = &img->rgba[static_cast<size_t>(y) * static_cast<size_t>(src.w) * 4];
+        for (int x = x0; x < x1; ++x) {
+          float wx = bw.x + (static_cast<float>(x) + 0.5f) / src.w * bw.w;
+          float u = (wx - r.x) / r.w;
+          if (u < 0 || u >= 1) continue;
+          int tx = std::clamp(static_cast<int>(reg.x + u * reg.w), 0, oi.w - 1);
+          const uint8_t* t = &oi.rgba[(static_cast<size_t>(ty) * static_cast<size_t>(oi.w) + static_cast<size_t>(tx)) * 4];
+          float a = t[3] / 255.0f * o->color.a;
+          if (a <= 0) continue;
+          uint8_t* p = row + static_cast<size_t>(x) * 4;
+          p[0] = static_cast<uint8_t>(p[0] + (t[0] * o->color.r - p[0]) * a + 0.5f);
+          p[1] = static_cast<uint8_t>(p[1] + (t[1] * o->color.g - p[1]) * a + 0.5f);
+          p[2] = static_cast<uint8_t>(p[2] + (t[2] * o->color.b - p[2]) * a + 0.5f);
+        }
       }
     }
     auto sprite = std::make_shared<eng::Sprite>(*bg->sprite);
@@ -253,7 +282,7 @@ void BgImageParent::BakeGradient() {
     cachedKey = key;
   }
   bg->sprite = cached;
-  gradient->node->SetActive(false);
+  for (eng::Image* o : overlays) o->node->SetActive(false);
 }
 
 void BgImageParent::Release() {

@@ -1,7 +1,6 @@
 #pragma once
 // The in-game screen: prepares and starts the puzzle controller and the country background, and carries the
 // back button, the bonus words button and the free coins video button.
-#include "engine/core/live_ref.h"
 #include <array>
 #include <optional>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "app/managed_object.h"
 #include "app/scene_manager.h"
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 
 class SolvingArea;
 class BgImageParent;
@@ -56,8 +56,8 @@ public:
   eng::Node* currBgObj = nullptr;
   const std::vector<CountryClass>* countries = nullptr;
 
-  // Draws the gradient into a copy of the picture (then hides the gradient); nothing when it cannot.
-  void BakeGradient();
+  // Draws the gradient and the decoration into a copy of the picture and hides them; nothing when it cannot.
+  void BakeBackground();
 
   // The template of the decoration copied for each visit (the country's picture goes on its "decoImg").
   static constexpr const char* kDecoTemplate = "UI/Templates/BgDeco";

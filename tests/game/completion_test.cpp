@@ -164,20 +164,27 @@ std::shared_ptr<eng::Sprite> SolidSprite(int w, const std::vector<std::array<uin
 }
 }  // namespace
 
-TEST_F(CompletionTest, GradientIsDrawnIntoThePictureWhereItLies) {
+TEST_F(CompletionTest, GradientAndDecorationAreDrawnIntoThePictureWhereTheyLie) {
   Visit(1, 0);
   BgImageParent* bgp = inGame->imageParent;
   ASSERT_EQ(bgp->node->rect.sizeDelta.y, 870);
-  // A red picture of 192 rows over the 1920 units of the picture node (10 units a row), and a gradient over the
-  // lowest 320 units of the 870-unit area: clear in its upper half, blue in its lower half, tinted to 0.8.
+  // A red picture of 192 rows over the 1920 units of the picture node (10 units a row); a gradient over the
+  // lowest 320 units of the 870-unit area, clear in its upper half and blue in its lower half, tinted to 0.8;
+  // over both a white decoration 500 units high at 0.7.
   bgp->bg->sprite = SolidSprite(4, std::vector<std::array<uint8_t, 4>>(192, {255, 0, 0, 255}), "test-red");
   bgp->gradient->sprite = SolidSprite(1, {{0, 0, 255, 0}, {0, 0, 255, 255}}, "test-blue");
   bgp->gradient->color = eng::Color(1, 1, 1, 0.8f);
   bgp->gradient->node->SetActive(true);
-  bgp->BakeGradient();
+  ASSERT_NE(bgp->currBgObj, nullptr);
+  auto* deco = bgp->currBgObj->FindDeep("decoImg")->GetComponent<eng::Image>();
+  deco->sprite = SolidSprite(1, {{255, 255, 255, 255}}, "test-white");
+  deco->color = eng::Color(1, 1, 1, 0.7f);
+  bgp->BakeBackground();
   EXPECT_FALSE(bgp->gradient->node->ActiveSelf());
+  EXPECT_FALSE(deco->node->ActiveSelf());
   const auto& img = *bgp->bg->sprite->image;
   auto px = [&](int row) { return std::array<int, 4>{img.rgba[row * 16], img.rgba[row * 16 + 1], img.rgba[row * 16 + 2], img.rgba[row * 16 + 3]}; };
-  for (int row : {0, 54, 55, 70, 87, 191}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 0, 0, 255})) << row;
-  for (int row : {71, 86}) EXPECT_EQ(px(row), (std::array<int, 4>{51, 0, 204, 255})) << row;
+  for (int row : {0, 36, 87, 191}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 0, 0, 255})) << row;
+  for (int row : {37, 54, 70}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 179, 179, 255})) << row;
+  for (int row : {71, 86}) EXPECT_EQ(px(row), (std::array<int, 4>{194, 179, 240, 255})) << row;
 }
