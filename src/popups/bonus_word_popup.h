@@ -1,12 +1,12 @@
 #pragma once
 // The bonus words popup's record side: the index of every bonus word ever found, by language, stage and level,
 // and the list the popup shows. The popup's page (labels, guide) comes with the popup itself.
-#include "engine/core/live_ref.h"
 #include <map>
 #include <string>
 #include <vector>
 
 #include "data/content_tables.h"
+#include "engine/core/live_ref.h"
 #include "engine/core/live_ref.h"
 #include "engine/core/node.h"
 

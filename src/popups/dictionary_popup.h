@@ -1,9 +1,9 @@
 #pragma once
 // The word dictionary's record side: the player's own word list per language, newest first. The popup's grid
 // view comes with the popup itself.
-#include "engine/core/live_ref.h"
 #include <string>
 
+#include "engine/core/live_ref.h"
 #include "engine/core/live_ref.h"
 #include "engine/core/node.h"
 
