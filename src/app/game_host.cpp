@@ -13,6 +13,8 @@
 #include "app/ui_util.h"
 #include "data/game_data_manager.h"
 #include "economy/coin_manager.h"
+#include "game/solving_area.h"
+#include "menus/level_menu.h"
 #include "engine/anim/animator.h"
 #include "engine/backend/factory.h"
 #include "engine/core/device.h"
@@ -174,12 +176,26 @@ bool GameHost::Boot() {
 
 void GameHost::Frame(float dt) {
   _engine->Frame(dt);
+  if (_opt.startLevel) OpenStartLevel();
   if (_window) {
     auto& r = _window->Renderer();
     r.Begin(eng::Color(0, 0, 0, 1));
     eng::DrawUI(&r);
     r.End();
   }
+}
+
+// --level: once start-up is done, the puzzle opens on that level instead of the title's countdown.
+void GameHost::OpenStartLevel() {
+  auto* sm = SceneManager::Existing();
+  if (!sm || !sm->IsInitialized()) return;
+  auto [stage, level] = *_opt.startLevel;
+  _opt.startLevel.reset();
+  if (Title::Instance) Title::Instance->StopInvoke();
+  if (LevelMenu::Instance) LevelMenu::Instance->stage = stage;
+  if (auto* sa = SolvingArea::Existing()) sa->SetStageAndLevel(StageLevel(stage, level));
+  eng::Log("[QZ] opening stage " + std::to_string(stage) + " level " + std::to_string(level));
+  sm->ChangeScene(SCENE_KIND::INGAME);
 }
 
 void GameHost::Advance(double seconds) {

@@ -63,6 +63,7 @@ public:
 
 private:
   void Frame(float dt);
+  void OpenStartLevel();
   GameOptions _opt;
   std::unique_ptr<eng::Preferences> _prefs;
   std::unique_ptr<eng::Engine> _engine;

@@ -121,3 +121,23 @@ TEST(Runner, RecordIsReadBackEqualOnTheNextStart) {
   EXPECT_EQ(first.dumps[0]["record"], second.dumps[0]["record"]);
   std::filesystem::remove_all(dir);
 }
+
+TEST(Runner, LevelArgumentOpensThePuzzleOnThatLevel) {
+  auto dir = FreshDir("level");
+  GameOptions o;
+  o.headless = true;
+  o.dataDir = dir.string();
+  o.systemLanguage = "en";
+  o.startLevel = std::make_pair(3, 4);
+  GameHost host(o);
+  ASSERT_TRUE(host.Boot());
+  std::istringstream in("advance 7\ndump\nquit\n");
+  std::ostringstream out;
+  host.RunScript(in, out);
+  auto d = nlohmann::json::parse(out.str());
+  EXPECT_EQ(d["scene"], "INGAME");
+  EXPECT_EQ(d["level"]["stageIdx"], 3);
+  EXPECT_EQ(d["level"]["levelIdx"], 4);
+  EXPECT_FALSE(d["wheel"].get<std::string>().empty());
+  std::filesystem::remove_all(dir);
+}
