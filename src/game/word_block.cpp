@@ -1,5 +1,7 @@
 #include "game/word_block.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "data/content_tables.h"
@@ -39,7 +41,7 @@ void WordBlock::Release() {
   UIObject::Release();
   if (rotateObj) {
     eng::Tweens().Kill(rotateObj);
-    rotateObj->rect.localScale = {1, 1, 1};
+    rotateObj->rect.anchoredPosition = {0, 0};
   }
 }
 
@@ -104,13 +106,19 @@ void WordBlock::Init(const std::string& setText, float angle) {
 }
 
 void WordBlock::PlayAppear(float delay) {
-  if (!rotateObj) return;
+  // A fade and a short slide outwards: moving and fading text is drawn from the same glyphs, scaling is not.
+  if (!rotateObj || !showText) return;
   eng::Node* face = rotateObj;
+  eng::Text* letter = showText;
   eng::Tweens().Kill(face);
-  face->rect.localScale = {0, 0, 1};
+  eng::Color c = letter->color;
+  letter->color.a = 0;
+  face->rect.anchoredPosition = {0, -60};
   eng::Tweens()
-      .FromTo<eng::Vec3>(this, face, [face](const eng::Vec3& s) { face->rect.localScale = s; }, {0, 0, 1}, {1, 1, 1},
-                         0.28f)
+      .FromTo<float>(this, face, [face, letter, c](const float& t) {
+        face->rect.anchoredPosition = {0, -60 * (1 - t)};
+        letter->color.a = c.a * std::min(1.0f, t * 1.6f);
+      }, 0, 1, 0.3f)
       .SetDelay(delay)
       .SetEase(eng::Ease::OutBack);
 }

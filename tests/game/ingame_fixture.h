@@ -99,7 +99,7 @@ protected:
     levelMenu->stage = stage;
     area->currSL = StageLevel(stage, level);
     inGame->Init();
-    Frame();
+    Frame(45);  // the letters have come in
   }
 
   void Frame(int n = 1) {
