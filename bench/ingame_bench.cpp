@@ -36,8 +36,9 @@ GameOptions Options() {
 // Boots on an English level (7 tiles) with the first tutorial closed.
 std::unique_ptr<GameHost> BootOnLevel(StageLevel sl) {
   eng::SetLogQuiet(true);
-  InGameManager::pendingStartLevel = sl;
-  auto host = std::make_unique<GameHost>(Options());
+  GameOptions o = Options();
+  o.startLevel = std::make_pair(sl.stageIdx, sl.levelIdx);
+  auto host = std::make_unique<GameHost>(o);
   host->Boot();
   std::ostringstream out;
   host->RunCommand("advance 6", out);

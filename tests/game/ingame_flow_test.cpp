@@ -26,7 +26,7 @@ void PlayLevel(StageLevel sl, const std::string& script, FlowRun& run, const std
   o.headless = true;
   o.dataDir = dir.string();
   o.systemLanguage = lang;
-  InGameManager::pendingStartLevel = sl;
+  o.startLevel = std::make_pair(sl.stageIdx, sl.levelIdx);
   {
     GameHost host(o);
     ASSERT_TRUE(host.Boot());
