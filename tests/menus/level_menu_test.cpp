@@ -12,6 +12,7 @@
 
 #include "app/app_fixture.h"
 #include "app/game_host.h"
+#include "headless_play.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/protect_problem.h"
@@ -233,30 +234,6 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
 
 // ---- the real game, headless ----------------------------------------------------------------------------------------
 
-namespace {
-std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::string& tag) {
-  auto dir = std::filesystem::temp_directory_path() / ("kes-level-" + tag + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::vector<nlohmann::json> dumps;
-  {
-    GameOptions o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.systemLanguage = "en";
-    GameHost host(o);
-    EXPECT_TRUE(host.Boot());
-    std::istringstream in(script);
-    std::ostringstream out;
-    host.RunScript(in, out);
-    EXPECT_EQ(host.errors, 0);
-    std::istringstream lines(out.str());
-    for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
-  }
-  std::filesystem::remove_all(dir);
-  return dumps;
-}
-}  // namespace
 
 TEST(LevelMenuFlow, AnEarlierStagesGridFromTheCarouselStartsTheLevelTapped) {
   // On stage 3: the carousel (opening on stage 3 each time) steps back to stage 2, whose play button opens its

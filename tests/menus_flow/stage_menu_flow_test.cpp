@@ -11,31 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
+#include "headless_play.h"
 
-namespace {
-std::vector<nlohmann::json> PlayHeadless(const std::string& script, const std::string& tag) {
-  auto dir = std::filesystem::temp_directory_path() / ("kes-stage-" + tag + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::vector<nlohmann::json> dumps;
-  {
-    GameOptions o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.systemLanguage = "en";
-    GameHost host(o);
-    EXPECT_TRUE(host.Boot());
-    std::istringstream in(script);
-    std::ostringstream out;
-    host.RunScript(in, out);
-    EXPECT_EQ(host.errors, 0);
-    std::istringstream lines(out.str());
-    for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::json::parse(l));
-  }
-  std::filesystem::remove_all(dir);
-  return dumps;
-}
-}  // namespace
 
 TEST(StageMenuFlow, DragArrowAndPlayFromAFreshRecord) {
   // The title gives way after 5 s; the settings tutorial closes by itself 6 s later.
