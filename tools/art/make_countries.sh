@@ -28,10 +28,10 @@ command -v pngquant >/dev/null || echo "make_countries: pngquant not found, PNGs
 
 mkdir -p "$work/npm"
 unpack() {  # unpack NAME@VERSION -> prints the package folder
-  local spec="$1" dir="$work/npm/${1//[@\/]/_}"
+  local pkg="$1" dir="$work/npm/${1//[@\/]/_}"
   if [ ! -d "$dir/package" ]; then
     mkdir -p "$dir"
-    (cd "$dir" && npm pack --silent "$spec" >/dev/null && tar xzf ./*.tgz)
+    (cd "$dir" && npm pack --silent "$pkg" >/dev/null && tar xzf ./*.tgz)
   fi
   echo "$dir/package"
 }

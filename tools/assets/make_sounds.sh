@@ -112,8 +112,8 @@ brass() {
 # fanfare OUT "freq:start:duration ..." REVERB: notes laid out in time.
 fanfare() {
   local out=$1 notes=$2 n=0 parts=()
-  for spec in $notes; do
-    IFS=: read -r f s d <<<"$spec"
+  for note in $notes; do
+    IFS=: read -r f s d <<<"$note"
     brass "${out}_n$n" "$f" "$d"; at "${out}_d$n" "${out}_n$n" "$s"; parts+=("${out}_d$n"); n=$((n+1))
   done
   mix "${out}_dry" "${parts[@]}"
