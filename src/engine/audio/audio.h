@@ -1,5 +1,6 @@
 #pragma once
 // The sound device as the engine sees it: one music stream and overlapping effects.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ public:
   virtual ~IAudio() = default;
   // Loads a clip from a file; none when the file is missing or unreadable.
   virtual std::shared_ptr<AudioClip> LoadClip(const std::string& filePath, bool asMusic) = 0;
+  // The same from a sound file held in memory (a video's sound track); `name` stands for its path.
+  // None when the bytes are not a sound.
+  virtual std::shared_ptr<AudioClip> LoadClipFromMemory(std::vector<uint8_t> bytes, const std::string& name,
+                                                        bool asMusic) = 0;
   virtual void PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop) = 0;
   virtual void StopMusic() = 0;
   virtual void PauseMusic() = 0;

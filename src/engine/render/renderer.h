@@ -16,6 +16,8 @@ struct ImageData {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
   uint64_t id = 0;  // unique per image; NewImageId() hands them out
+  // Raised by whoever changes the pixels in place (a video frame), so back-ends upload them again.
+  uint64_t version = 0;
   static uint64_t NewImageId();
 };
 

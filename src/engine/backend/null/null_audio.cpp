@@ -19,6 +19,18 @@ std::shared_ptr<AudioClip> NullAudio::LoadClip(const std::string& filePath, bool
   return clip;
 }
 
+std::shared_ptr<AudioClip> NullAudio::LoadClipFromMemory(std::vector<uint8_t> bytes, const std::string& name,
+                                                         bool asMusic) {
+  if (bytes.empty()) {
+    LogError("[audio] no sound in " + name);
+    return nullptr;
+  }
+  auto clip = std::make_shared<AudioClip>();
+  clip->path = name;
+  clip->isMusic = asMusic;
+  return clip;
+}
+
 void NullAudio::PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop) {
   if (!clip) return;
   _musicPath = clip->path;

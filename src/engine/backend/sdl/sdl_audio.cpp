@@ -91,6 +91,30 @@ std::shared_ptr<AudioClip> SdlAudio::LoadClip(const std::string& filePath, bool 
   return clip;
 }
 
+std::shared_ptr<AudioClip> SdlAudio::LoadClipFromMemory(std::vector<uint8_t> bytes, const std::string& name,
+                                                        bool asMusic) {
+  if (!_open) return _silent->LoadClipFromMemory(std::move(bytes), name, asMusic);
+  // Music reads its bytes while it plays, so they live as long as the clip.
+  auto data = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
+  void* handle = nullptr;
+  if (rw) handle = asMusic ? static_cast<void*>(Mix_LoadMUS_RW(rw, 1)) : static_cast<void*>(Mix_LoadWAV_RW(rw, 1));
+  if (!handle) {
+    LogError("[audio] cannot load the sound of " + name + ": " + Mix_GetError());
+    return nullptr;
+  }
+  std::weak_ptr<bool> alive = gMixerAlive;
+  return std::shared_ptr<AudioClip>(new AudioClip{name, handle, asMusic}, [alive, data](AudioClip* c) {
+    if (auto a = alive.lock(); a && *a) {
+      if (c->isMusic)
+        Mix_FreeMusic(static_cast<Mix_Music*>(c->handle));
+      else
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(c->handle));
+    }
+    delete c;
+  });
+}
+
 void SdlAudio::PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop) {
   if (!_open) return _silent->PlayMusic(clip, loop);
   if (!clip || !clip->isMusic || !clip->handle) return;

@@ -24,6 +24,8 @@ public:
   bool HasDevice() const { return _open; }
 
   std::shared_ptr<AudioClip> LoadClip(const std::string& filePath, bool asMusic) override;
+  std::shared_ptr<AudioClip> LoadClipFromMemory(std::vector<uint8_t> bytes, const std::string& name,
+                                                bool asMusic) override;
   void PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop) override;
   void StopMusic() override;
   void PauseMusic() override;

@@ -75,6 +75,7 @@ struct SdlRenderer::ImageTex {
   const ImageData* raw = nullptr;
   SDL_Texture* tex = nullptr;
   int w = 0, h = 0;
+  uint64_t version = 0;
   bool opaque = false;
 };
 
@@ -741,7 +742,31 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
   auto it = _images.find(img->id);
   // Ids are meant to be unique, but an image made by hand may keep id 0: check it is the same one.
   if (it != _images.end()) {
-    if (it->second->raw == img.get() && !it->second->source.expired()) return it->second->tex;
+    ImageTex& e = *it->second;
+    if (e.raw == img.get() && !e.source.expired()) {
+      if (e.version == img->version) return e.tex;
+      // Pixels changed in place (video): the same texture takes them, and tinted copies are stale.
+      if (e.w == img->w && e.h == img->h && img->rgba.size() >= static_cast<size_t>(img->w) * img->h * 4) {
+        void* px = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(e.tex, nullptr, &px, &pitch) == 0) {
+          SDL_ConvertPixels(img->w, img->h, SDL_PIXELFORMAT_RGBA32, img->rgba.data(), img->w * 4,
+                            SDL_PIXELFORMAT_ARGB8888, px, pitch);
+          SDL_UnlockTexture(e.tex);
+          e.version = img->version;
+          for (auto t = _tints.begin(); t != _tints.end();) {
+            if (t->first.source == img->id) {
+              if (t->second.tex) SDL_DestroyTexture(t->second.tex);
+              _tintPixels -= t->second.pixels;
+              t = _tints.erase(t);
+            } else {
+              ++t;
+            }
+          }
+          return e.tex;
+        }
+      }
+    }
     SDL_DestroyTexture(it->second->tex);
     _images.erase(it);
   }
@@ -753,7 +778,10 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
     _reported[key] = true;
     return nullptr;
   }
-  SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img->w, img->h);
+  // Pictures that change in place stream into the texture; the rest upload once.
+  SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888,
+                                       img->version ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                       img->w, img->h);
   if (!tex) {
     LogError(std::string("cannot upload a picture: ") + SDL_GetError());
     return nullptr;
@@ -771,6 +799,7 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
   e->tex = tex;
   e->w = img->w;
   e->h = img->h;
+  e->version = img->version;
   e->opaque = true;
   for (size_t i = 3; i < img->rgba.size(); i += 4)
     if (img->rgba[i] != 255) {
