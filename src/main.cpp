@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game_host.h"
+#include "app/script_commands.h"
 #include "engine/core/log.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +15,12 @@ int main(int argc, char** argv) {
   if (!GameOptions::Parse(args, opt, error)) {
     std::cerr << "kestrova: " << error << "\n"
               << "usage: kestrova [--headless] [--data-dir DIR] [--size WxH] [--system-language ko|en|ja]\n"
-                 "                [--seed N] [--script FILE] [--level STAGE LEVEL]\n";
+                 "                [--seed N] [--script FILE] [--level STAGE LEVEL] [--help]\n";
     return 2;
+  }
+  if (opt.help) {
+    std::cout << RunnerHelpText();
+    return 0;
   }
   GameHost host(opt);
   if (!host.Boot()) {

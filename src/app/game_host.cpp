@@ -1,17 +1,22 @@
 #include "app/game_host.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "app/main_scene.h"
+#include "app/script_commands.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/game_data_manager.h"
+#include "data/protect_problem.h"
 #include "economy/coin_manager.h"
 #include "game/solving_area.h"
 #include "menus/level_menu.h"
@@ -24,6 +29,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/res/paths.h"
 #include "engine/res/settings.h"
+#include "popups/popup_base.h"
 #include "popups/popup_manager.h"
 
 namespace {
@@ -36,22 +42,10 @@ std::vector<GameHost::DumpHandler>& DumpMembers() {
   return v;
 }
 
-std::vector<std::string> Split(const std::string& s) {
-  std::istringstream in(s);
-  std::vector<std::string> out;
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-  try {
-    size_t used = 0;
-    out = std::stof(s, &used);
-    return used == s.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
+template <class T>
+bool ParseWhole(const std::string& s, T& v) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
 // First active, visible node of that name in draw order (top-most canvases last).
@@ -87,8 +81,15 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
     } else if (a == "--data-dir") {
       if (!next(o.dataDir)) return false;
+      // An empty folder name would fall back to the player's own data folder.
+      if (o.dataDir.empty()) {
+        error = "--data-dir wants a folder name";
+        return false;
+      }
     } else if (a == "--size") {
       if (!next(v)) return false;
       int w = 0, h = 0;
@@ -104,23 +105,23 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
       if (!next(o.systemLanguage)) return false;
     } else if (a == "--seed") {
       if (!next(v)) return false;
-      try {
-        o.seed = static_cast<unsigned>(std::stoul(v));
-      } catch (...) {
-        error = "--seed wants a number";
+      unsigned seed = 0;
+      if (!ParseWhole(v, seed)) {
+        error = "--seed wants a number from 0 to " + std::to_string(std::numeric_limits<unsigned>::max());
         return false;
       }
+      o.seed = seed;
     } else if (a == "--script") {
       if (!next(o.scriptFile)) return false;
     } else if (a == "--level") {
       std::string s, l;
       if (!next(s) || !next(l)) return false;
-      try {
-        o.startLevel = std::make_pair(std::stoi(s), std::stoi(l));
-      } catch (...) {
-        error = "--level wants STAGE LEVEL";
+      int stage = 0, level = 0;
+      if (!ParseWhole(s, stage) || !ParseWhole(l, level) || stage < 1 || level < 0) {
+        error = "--level wants STAGE LEVEL (stage from 1, level from 0)";
         return false;
       }
+      o.startLevel = std::make_pair(stage, level);
     } else {
       error = "unknown argument: " + a;
       return false;
@@ -175,6 +176,7 @@ bool GameHost::Boot() {
 }
 
 void GameHost::Frame(float dt) {
+  ++framesRun;
   _engine->Frame(dt);
   if (_opt.startLevel) OpenStartLevel();
   if (_window) {
@@ -191,6 +193,19 @@ void GameHost::OpenStartLevel() {
   if (!sm || !sm->IsInitialized()) return;
   auto [stage, level] = *_opt.startLevel;
   _opt.startLevel.reset();
+  // Only a level of the shipped content: another would open an empty puzzle.
+  StageDic& stages = ProtectedPromplems::Instance().stageData();
+  const StageLeveles* levels = stages.Find(stage);
+  if (!levels || level < 0 || level >= static_cast<int>(levels->list.size())) {
+    ++errors;
+    eng::LogError("--level " + std::to_string(stage) + " " + std::to_string(level) +
+                  ": the content of this language has stages 1 to " + std::to_string(stages.Count()) +
+                  (levels ? " and levels 0 to " + std::to_string(levels->list.size() - 1) + " in stage " +
+                                std::to_string(stage)
+                          : std::string()));
+    _engine->quitRequested = true;
+    return;
+  }
   if (Title::Instance) Title::Instance->StopInvoke();
   if (LevelMenu::Instance) LevelMenu::Instance->stage = stage;
   if (auto* sa = SolvingArea::Existing()) sa->SetStageAndLevel(StageLevel(stage, level));
@@ -242,99 +257,155 @@ bool GameHost::Screenshot(const std::string& path) {
   return _shotRenderer->SavePng(path);
 }
 
+std::string GameHost::TouchSwallowedBy(eng::Vec2 px, const eng::Node* meant) {
+  auto within = [](const eng::Node* n, const eng::Node* root) {
+    for (; n; n = n->Parent())
+      if (n == root) return true;
+    return false;
+  };
+  auto* pm = PopupManager::Existing();
+  const auto shown = pm ? pm->StackNames() : std::vector<std::string>{};
+  const std::string top = shown.empty() ? std::string() : shown.back();
+  // A popup or the dimming layer under it, which takes every touch around the popup.
+  auto popupOf = [&](const eng::Node* n) -> std::string {
+    for (; n; n = n->Parent()) {
+      if (n->GetComponent<Dimming>()) return top.empty() ? std::string("the dimming of a popup on its way") : "the dimming of popup " + top;
+      if (meant && n->GetComponent<PopupBase>()) return "popup " + n->name;
+    }
+    return "";
+  };
+  eng::Node* hit = eng::PointerSystem::Raycast(px);
+  if (meant && within(hit, meant)) return "";
+  if (std::string p = popupOf(hit); !p.empty()) return p;
+  // A group that lets no touch through (a screen or popup between two states) hides what would take it.
+  eng::Node* open = eng::PointerSystem::Raycast(px, nullptr, false);
+  if (open && open != hit) {
+    std::string blocker;
+    for (const eng::Node* n = open; n && blocker.empty(); n = n->Parent())
+      if (auto* g = n->GetComponent<eng::CanvasGroup>(); g && !g->blocksRaycasts) blocker = n->name;
+    if (std::string p = popupOf(open); !p.empty()) return p + ", which takes no touches yet";
+    if (!meant || within(open, meant)) return "the touch block on " + (blocker.empty() ? open->name : blocker);
+  }
+  if (!meant) return "";
+  std::string what = hit ? "node " + hit->name : "nothing that takes touches";
+  return top.empty() ? what : what + " while popup " + top + " shows";
+}
+
 bool GameHost::RunCommand(const std::string& raw, std::ostream& out) {
-  std::string line = raw.substr(0, raw.find('#'));
-  auto words = Split(line);
-  if (words.empty()) return true;
-  const std::string cmd = words[0];
-  std::vector<std::string> args(words.begin() + 1, words.end());
+  auto parsed = SplitScriptLine(raw);
+  if (!parsed) return true;
+  const ScriptLine& line = *parsed;
   auto bad = [&](const std::string& why) {
     ++errors;
-    eng::LogError("bad command '" + line + "': " + why);
+    eng::LogError("bad command '" + line.text + "': " + why);
     return true;
   };
+  BuiltinCommand c;
+  std::string usage;
+  if (!ParseBuiltin(line, c, usage)) return bad(usage);
   auto& ptr = _engine->pointer;
-  float x = 0, y = 0;
-  if (cmd == "quit") return false;
-  if (cmd == "advance") {
-    float s;
-    if (args.size() != 1 || !ParseFloat(args[0], s) || s < 0) return bad("advance SECONDS");
-    Advance(s);
-  } else if (cmd == "press" || cmd == "move" || cmd == "tap") {
-    if (args.size() != 2 || !ParseFloat(args[0], x) || !ParseFloat(args[1], y)) return bad(cmd + " X Y");
-    eng::Vec2 px = CanvasToPx({x, y});
-    if (cmd == "press") ptr.Down(px);
-    if (cmd == "move") ptr.Move(px);
-    if (cmd == "tap") {
-      ptr.Down(px);
-      Frame(1.0f / 60.0f);
-      ptr.Up(px);
+  constexpr float kFrame = 1.0f / 60.0f;
+  using K = BuiltinCommand::Kind;
+  switch (c.kind) {
+    case K::Quit: return false;
+    case K::Advance: Advance(c.seconds); break;
+    case K::Press:
+    case K::Move:
+    case K::Tap: {
+      eng::Vec2 px = CanvasToPx({c.x, c.y});
+      if (c.kind == K::Press) ptr.Down(px);
+      if (c.kind == K::Move) ptr.Move(px);
+      if (c.kind == K::Tap) {
+        // Said, not refused: a tap on the dimming is how a player closes some popups.
+        if (std::string by = TouchSwallowedBy(px); !by.empty())
+          eng::Log("[run] tap " + line.args[0] + " " + line.args[1] + " lands on " + by);
+        ptr.Down(px);
+        Frame(kFrame);
+        ptr.Up(px);
+      }
+      Frame(kFrame);
+      break;
     }
-    Frame(1.0f / 60.0f);
-  } else if (cmd == "release") {
-    ptr.Up(ptr.Position());
-    Frame(1.0f / 60.0f);
-  } else if (cmd == "tap-node") {
-    if (args.size() != 1) return bad("tap-node NAME");
-    eng::Node* n = FindVisibleNode(args[0]);
-    if (!n) return bad("no active, visible node named " + args[0]);
-    eng::Vec2 c = eng::ScreenBounds(n).Center();
-    ptr.Down(c);
-    Frame(1.0f / 60.0f);
-    ptr.Up(c);
-    Frame(1.0f / 60.0f);
-  } else if (cmd == "drag") {
-    float x2, y2, secs;
-    if (args.size() != 5 || !ParseFloat(args[0], x) || !ParseFloat(args[1], y) || !ParseFloat(args[2], x2) ||
-        !ParseFloat(args[3], y2) || !ParseFloat(args[4], secs) || secs < 0)
-      return bad("drag X1 Y1 X2 Y2 SECONDS");
-    eng::Vec2 a = CanvasToPx({x, y}), b = CanvasToPx({x2, y2});
-    int steps = std::max(1, static_cast<int>(std::lround(secs * 60)));
-    ptr.Down(a);
-    Frame(1.0f / 60.0f);
-    for (int i = 1; i <= steps; ++i) {
-      ptr.Move(eng::Lerp(a, b, static_cast<float>(i) / steps));
-      Frame(1.0f / 60.0f);
+    case K::Release:
+      ptr.Up(ptr.Position());
+      Frame(kFrame);
+      break;
+    case K::TapNode: {
+      eng::Node* n = FindVisibleNode(c.name);
+      if (!n) return bad("no active, visible node named " + c.name);
+      eng::Vec2 at = eng::ScreenBounds(n).Center();
+      if (std::string by = TouchSwallowedBy(at, n); !by.empty())
+        eng::Log("[run] tap-node " + c.name + ": the tap lands on " + by);
+      ptr.Down(at);
+      Frame(kFrame);
+      ptr.Up(at);
+      Frame(kFrame);
+      break;
     }
-    ptr.Up(b);
-    Frame(1.0f / 60.0f);
-  } else if (cmd == "back") {
-    // The key is read in a fixed step: run frames until one has taken it.
-    _engine->input.PressBack();
-    for (int i = 0; i < 4 && _engine->input.BackPending() && !_engine->quitRequested; ++i) Frame(1.0f / 60.0f);
-  } else if (cmd == "clock") {
-    eng::LocalDateTime t;
-    if (args.size() != 2 || !eng::LocalDateTime::Parse(args[0] + " " + args[1], t))
-      return bad("clock YYYY-MM-DD HH:MM:SS");
-    eng::Device::SetLocalTime(t);
-  } else if (cmd == "screenshot") {
-    if (args.size() != 1) return bad("screenshot FILE.png");
-    if (!Screenshot(args[0])) return bad("could not save " + args[0]);
-  } else if (cmd == "dump") {
-    out << Dump() << std::endl;
-  } else {
-    for (auto& h : Commands())
-      if (h(cmd, args, out, *this)) return !_engine->quitRequested;
-    return bad("unknown command " + cmd);
+    case K::Drag: {
+      eng::Vec2 a = CanvasToPx({c.x, c.y}), b = CanvasToPx({c.x2, c.y2});
+      long steps = std::max(1L, std::lround(c.seconds * 60));
+      ptr.Down(a);
+      Frame(kFrame);
+      for (long i = 1; i <= steps && !_engine->quitRequested; ++i) {
+        ptr.Move(eng::Lerp(a, b, static_cast<float>(i) / steps));
+        Frame(kFrame);
+      }
+      ptr.Up(b);
+      Frame(kFrame);
+      break;
+    }
+    case K::Back:
+      // The key is read in a fixed step: run frames until one has taken it.
+      _engine->input.PressBack();
+      for (int i = 0; i < 4 && _engine->input.BackPending() && !_engine->quitRequested; ++i) Frame(kFrame);
+      break;
+    case K::Clock: eng::Device::SetLocalTime(c.time); break;
+    case K::Screenshot:
+      if (!Screenshot(c.name)) return bad("could not save " + c.name);
+      break;
+    case K::Dump: out << Dump() << std::endl; break;
+    case K::None: {
+      for (auto& h : Commands())
+        if (h(line.cmd, line.args, out, *this)) return !_engine->quitRequested;
+      return bad("unknown command " + line.cmd + " (kestrova --help lists them)");
+    }
   }
   return !_engine->quitRequested;
+}
+
+int GameHost::ExitStatus() const {
+  if (errors > 0) eng::LogError(std::to_string(errors) + " failure" + (errors == 1 ? "" : "s") + " in this run: exit status 1");
+  return errors > 0 ? 1 : 0;
 }
 
 int GameHost::RunScript(std::istream& in, std::ostream& out) {
   std::string line;
   while (std::getline(in, line))
     if (!RunCommand(line, out)) break;
-  return 0;
+  if (_opt.startLevel) {
+    ++errors;
+    eng::LogError("--level: the run ended before start-up was done, so the level never opened");
+  }
+  return ExitStatus();
 }
 
 int GameHost::RunWindow() {
   std::ifstream script;
   if (!_opt.scriptFile.empty()) {
     script.open(_opt.scriptFile);
-    if (!script) eng::LogError("cannot open script " + _opt.scriptFile);
+    if (!script) {
+      ++errors;
+      eng::LogError("cannot open script " + _opt.scriptFile);
+    }
   }
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
+  // Never faster than the display shows: without a vsync that holds the frame, sleep out the rest of it. A
+  // little short of the full period, so a real vsync is never missed.
+  const float hz = _window->RefreshRate();
+  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(0.95 / hz));
+  eng::Log("[render] frames capped at " + std::to_string(static_cast<int>(std::lround(hz))) + " Hz");
   std::vector<eng::InputEvent> events;
   double scriptWait = 0;  // a visible script waits in real time for its advances
   while (!_engine->quitRequested) {
@@ -362,10 +433,11 @@ int GameHost::RunWindow() {
       scriptWait -= dt;
       std::string line;
       while (scriptWait <= 0 && std::getline(script, line)) {
-        auto words = Split(line.substr(0, line.find('#')));
-        if (!words.empty() && words[0] == "advance" && words.size() == 2) {
-          float s = 0;
-          if (ParseFloat(words[1], s)) scriptWait = s;
+        auto parsed = SplitScriptLine(line);
+        BuiltinCommand c;
+        std::string usage;
+        if (parsed && parsed->cmd == "advance" && ParseBuiltin(*parsed, c, usage)) {
+          scriptWait = c.seconds;
           continue;
         }
         if (!RunCommand(line, std::cout)) _engine->quitRequested = true;
@@ -373,6 +445,7 @@ int GameHost::RunWindow() {
       if (!script) script.close();
     }
     Frame(dt);
+    std::this_thread::sleep_until(now + period);
   }
-  return 0;
+  return ExitStatus();
 }

@@ -15,10 +15,12 @@ class IRenderer;
 class IWindow;
 class Preferences;
 class Engine;
+class Node;
 }  // namespace eng
 
 struct GameOptions {
   bool headless = false;
+  bool help = false;             // --help: print the usage and the commands
   std::string dataDir;           // empty: the user's data folder
   int width = 0, height = 0;     // 0: 540 x 960 window, 1080 x 1920 headless
   std::string systemLanguage;    // empty: from the system
@@ -43,6 +45,12 @@ public:
   // One command line; false when the run should end.
   bool RunCommand(const std::string& line, std::ostream& out);
 
+  // What takes a touch at that screen point instead of `meant` (or, with none, instead of the screen under a
+  // popup's dimming or a touch block); empty when nothing does.
+  std::string TouchSwallowedBy(eng::Vec2 screenPx, const eng::Node* meant = nullptr);
+  // 1 when any command failed (said once on standard error), else 0.
+  int ExitStatus() const;
+
   // Frames of 1/60 s for that much game time.
   void Advance(double seconds);
   // The state as one JSON line.
@@ -52,6 +60,7 @@ public:
   // Canvas coordinates of the reference (origin top-left) to screen pixels.
   eng::Vec2 CanvasToPx(eng::Vec2 p) const;
   int errors = 0;
+  long framesRun = 0;  // frames since Boot
 
   // Extra commands added by other screens ("trace", ...): return true when handled.
   using CommandHandler = std::function<bool(const std::string& cmd, const std::vector<std::string>& args,

@@ -53,6 +53,9 @@ bool TraceCommand(const std::string& cmd, const std::vector<std::string>& args, 
     path.push_back(*it);
     *it = nullptr;
   }
+  // A trace the wheel cannot feel would do nothing at all: say what takes the touch instead.
+  if (std::string by = host.TouchSwallowedBy(TileScreenPos(path[0]), path[0]->node); !by.empty())
+    return fail("the wheel does not take the touch for " + args[0] + ": it lands on " + by);
   auto& ptr = eng::Engine::Get().pointer;
   constexpr double kFrame = 1.0 / 60.0;
   constexpr int kStepsPerTile = 4;

@@ -14,38 +14,34 @@
 namespace {
 // popup TYPE [queued] [first]: asks for a popup as a screen would; popup-hide [TYPE]: hides the top one or that
 // one; loading on|off: the loading overlay.
-bool PopupCommand(const std::string& cmd, const std::vector<std::string>& args, std::ostream&, GameHost&) {
+bool PopupCommand(const std::string& cmd, const std::vector<std::string>& args, std::ostream&, GameHost& host) {
   if (cmd != "popup" && cmd != "popup-hide" && cmd != "loading") return false;
-  PopupManager* pm = PopupManager::Existing();
-  if (!pm) {
-    eng::LogError("[QZ] " + cmd + ": no popup manager");
+  auto fail = [&](const std::string& why) {
+    ++host.errors;
+    eng::LogError("[QZ] " + why);
     return true;
-  }
+  };
+  PopupManager* pm = PopupManager::Existing();
+  if (!pm) return fail(cmd + ": no popup manager");
   if (cmd == "loading") {
-    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) eng::LogError("[QZ] usage: loading on|off");
-    else pm->SetLoading(args[0] == "on");
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return fail("usage: loading on|off");
+    pm->SetLoading(args[0] == "on");
     return true;
   }
   PopupType type{};
   bool named = !args.empty() && ParsePopupType(args[0], type);
-  if (!args.empty() && !named) {
-    eng::LogError("[QZ] " + cmd + ": unknown popup type " + args[0]);
-    return true;
-  }
+  if (!args.empty() && !named) return fail(cmd + ": unknown popup type " + args[0]);
   if (cmd == "popup-hide") {
     if (named) pm->PopHidePopup(type, false);
     else pm->PopHidePopup(false);
     return true;
   }
-  if (!named) {
-    eng::LogError("[QZ] usage: popup TYPE [queued] [first]");
-    return true;
-  }
+  if (!named) return fail("usage: popup TYPE [queued] [first]");
   bool queued = false, first = false;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "queued") queued = true;
     else if (args[i] == "first") first = true;
-    else eng::LogError("[QZ] popup: unknown word " + args[i]);
+    else return fail("popup: unknown word " + args[i]);
   }
   pm->ShowPopup(type, queued, first);
   return true;

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
+#include "app/script_commands.h"
 #include "data/game_data_manager.h"
 #include "engine/core/log.h"
 
@@ -139,5 +141,165 @@ TEST(Runner, LevelArgumentOpensThePuzzleOnThatLevel) {
   EXPECT_EQ(d["level"]["stageIdx"], 3);
   EXPECT_EQ(d["level"]["levelIdx"], 4);
   EXPECT_FALSE(d["wheel"].get<std::string>().empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, ScriptLinesAreCheckedBeforeTheyRun) {
+  struct Case {
+    const char* line;
+    bool ok;
+    BuiltinCommand::Kind kind;
+  };
+  using K = BuiltinCommand::Kind;
+  const Case cases[] = {
+      {"advance 2.5", true, K::Advance},
+      {"advance 86400", true, K::Advance},
+      {"advance 86400.5", false, K::None},  // more than a day of game time
+      {"advance 1e9", false, K::None},
+      {"advance 1e30", false, K::None},
+      {"advance 1e400", false, K::None},
+      {"advance inf", false, K::None},
+      {"advance nan", false, K::None},
+      {"advance -1", false, K::None},
+      {"advance 2s", false, K::None},
+      {"drag 0 0 10 10 0.5", true, K::Drag},
+      {"drag 0 0 10 10 1e6", false, K::None},
+      {"drag 0 0 nan 10 1", false, K::None},
+      {"tap 10 20", true, K::Tap},
+      {"tap 10 inf", false, K::None},
+      {"tap 1e30 1", false, K::None},
+      {"release now", false, K::None},
+      {"clock 2026-13-01 00:00:00", false, K::None},
+      {"trace NEW", true, K::None},  // a screen's command: not the runner's to check
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto line = SplitScriptLine(c.line);
+    ASSERT_TRUE(line);
+    BuiltinCommand b;
+    std::string error;
+    EXPECT_EQ(ParseBuiltin(*line, b, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(b.kind, c.kind);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  EXPECT_FALSE(SplitScriptLine("   # only a comment"));
+}
+
+TEST(Runner, BadArgumentsAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--data-dir", ""}, false},  // would be the player's own folder
+      {{"--data-dir"}, false},
+      {{"--level", "3", "x"}, false},
+      {{"--level", "0", "0"}, false},
+      {{"--level", "2", "-1"}, false},
+      {{"--level", "99999999999", "0"}, false},
+      {{"--seed", "-1"}, false},
+      {{"--seed", "12abc"}, false},
+      {{"--size", "10x10"}, false},
+      {{"--headless", "--seed", "7", "--level", "2", "3"}, true},
+  };
+  for (const Case& c : cases) {
+    GameOptions o;
+    std::string error;
+    EXPECT_EQ(GameOptions::Parse(c.args, o, error), c.ok) << testing::PrintToString(c.args);
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  GameOptions o;
+  std::string error;
+  ASSERT_TRUE(GameOptions::Parse({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+  // The help lists every command, the screens' ones too.
+  const std::string help = RunnerHelpText();
+  for (const char* cmd : {"advance", "press", "move", "release", "tap", "drag", "tap-node", "back", "clock",
+                          "screenshot", "trace", "coins", "reach", "open-scene", "popup", "popup-hide", "loading",
+                          "dump", "quit", "--level", "--data-dir", "--seed"})
+    EXPECT_NE(help.find(std::string("  ") + cmd + " "), std::string::npos) << cmd;
+}
+
+TEST(Runner, AnyFailedCommandEndsTheRunWithStatusOne) {
+  for (auto [script, status] : {std::pair{"advance 1\ndump\nquit\n", 0}, std::pair{"advance 1e30\ndump\nquit\n", 1},
+                                std::pair{"advance 1\npopup NOSUCH\nquit\n", 1}}) {
+    auto dir = FreshDir("status");
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    GameHost host(o);
+    ASSERT_TRUE(host.Boot());
+    std::istringstream in(script);
+    std::ostringstream out;
+    EXPECT_EQ(host.RunScript(in, out), status) << script;
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(Runner, LevelOutsideTheContentIsRefused) {
+  for (auto [stage, level] : {std::pair{999, 0}, std::pair{1, 99}}) {
+    auto dir = FreshDir("nolevel");
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    o.systemLanguage = "en";
+    o.startLevel = std::make_pair(stage, level);
+    GameHost host(o);
+    ASSERT_TRUE(host.Boot());
+    eng::LogCapture log;
+    std::istringstream in("advance 7\ndump\nquit\n");
+    std::ostringstream out;
+    EXPECT_EQ(host.RunScript(in, out), 1);
+    EXPECT_TRUE(out.str().empty());  // the run ended there, with no empty puzzle
+    EXPECT_TRUE(log.Contains("the content of this language has stages 1 to"));
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(Runner, TraceThatAPopupSwallowsSaysSo) {
+  auto dir = FreshDir("swallow");
+  GameOptions o;
+  o.headless = true;
+  o.dataDir = dir.string();
+  o.systemLanguage = "en";
+  o.startLevel = std::make_pair(1, 0);
+  GameHost host(o);
+  ASSERT_TRUE(host.Boot());
+  eng::LogCapture log;
+  // The first level opens under the tutorial popup; once it is closed the trace finds its word.
+  std::istringstream in("advance 7\ntrace NEW\ndump\nback\nadvance 1\ntrace NEW\nadvance 1\ndump\nquit\n");
+  std::ostringstream out;
+  EXPECT_EQ(host.RunScript(in, out), 1);
+  EXPECT_EQ(host.errors, 1);
+  EXPECT_TRUE(log.Contains("trace: the wheel does not take the touch for NEW: it lands on popup TutorialPopup"));
+  std::istringstream lines(out.str());
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_FALSE(nlohmann::json::parse(first)["answers"][0]["found"]);
+  EXPECT_TRUE(nlohmann::json::parse(second)["answers"][0]["found"]);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, WindowDrawsNoFasterThanTheDisplay) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // a window with no display to show it
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto dir = FreshDir("window");
+  auto script = dir / "wait.txt";
+  std::ofstream(script) << "advance 0.5\nquit\n";  // a visible script waits its advances in real time
+  GameOptions o;
+  o.dataDir = dir.string();
+  o.scriptFile = script.string();
+  GameHost host(o);
+  ASSERT_TRUE(host.Boot());
+  EXPECT_EQ(host.RunWindow(), 0);
+  // Half a second at 60 Hz is 30 frames; an uncapped loop draws hundreds.
+  EXPECT_LE(host.framesRun, 45);
+  EXPECT_GE(host.framesRun, 10);
   std::filesystem::remove_all(dir);
 }

@@ -178,3 +178,14 @@ TEST_F(SdlWindowTest, WindowPictureIsTheLastFinishedFrame) {
   EXPECT_EQ(green[0], 0);
   EXPECT_EQ(green[1], 255);
 }
+
+TEST(SdlWindowSetup, NoDisplayIsSaidAndGivesNoWindow) {
+  // What SDL finds with no display and no driver asked for: a driver that shows nothing, or none at all.
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  LogCapture log;
+  auto win = SdlWindow::Create("test", 540, 960);
+  if (win) GTEST_SKIP() << "this machine has a display without DISPLAY: " << SDL_GetCurrentVideoDriver();
+  EXPECT_TRUE(log.Contains("no display to open a window on") || log.Contains("cannot start video"));
+}

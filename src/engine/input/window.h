@@ -23,6 +23,8 @@ public:
   virtual Vec2 SizePx() const = 0;
   virtual IRenderer& Renderer() = 0;
   virtual void SetTitle(const std::string& title) = 0;
+  // Frames a second the display shows (60 when it does not say).
+  virtual float RefreshRate() const { return 60; }
 };
 
 }  // namespace eng

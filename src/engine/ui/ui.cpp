@@ -449,7 +449,7 @@ bool IsVisible(const Node* n) {
 
 // ---- pointer routing -------------------------------------------------------
 
-Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos) {
+Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos, bool honourBlocks) {
   auto canvases = Canvas::AllSorted();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas* c = *it;
@@ -460,7 +460,7 @@ Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos) {
     if (auto* g = c->node->GetComponent<CanvasGroup>()) st.blocks = g->blocksRaycasts;
     // Last drawn wins: keep overwriting while walking in draw order.
     auto visit = [&](Node* n, const Affine& toScreen, const WalkState& s) {
-      if (!s.blocks) return false;
+      if (!s.blocks && honourBlocks) return false;
       if (s.hasClip && !s.clip.Contains(px)) return true;
       for (auto& comp : n->Components()) {
         auto* g = dynamic_cast<Graphic*>(comp.get());

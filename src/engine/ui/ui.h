@@ -182,8 +182,9 @@ public:
   void Up(Vec2 screenPx);
   bool IsPressed() const { return pressed_; }
   Vec2 Position() const { return pos_; }
-  // The top graphic's node under a window point, honouring groups and masks.
-  static Node* Raycast(Vec2 screenPx, Vec2* canvasPos = nullptr);
+  // The top graphic's node under a window point, honouring groups and masks. With `honourBlocks` false,
+  // groups that block touches are looked through (to tell what such a group hides).
+  static Node* Raycast(Vec2 screenPx, Vec2* canvasPos = nullptr, bool honourBlocks = true);
   float dragThresholdPx = 10;
   void Reset();
 

@@ -18,6 +18,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::string& title, int w, in
     return nullptr;
   }
   win->_videoRef = true;
+  // Without a display SDL may still come up on a driver that shows nothing; a window there would run unseen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcmp(asked, driver) == 0)) {
+    LogError(std::string("no display to open a window on (SDL found only its '") + driver +
+             "' driver): set DISPLAY or WAYLAND_DISPLAY, or run with --headless");
+    return nullptr;
+  }
   win->_win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win->_win) {
@@ -39,6 +48,15 @@ uint32_t SdlWindow::WindowId() const { return _win ? SDL_GetWindowID(_win) : 0; 
 
 Vec2 SdlWindow::SizePx() const {
   return {static_cast<float>(_renderer->Width()), static_cast<float>(_renderer->Height())};
+}
+
+float SdlWindow::RefreshRate() const {
+  SDL_DisplayMode mode;
+  int display = _win ? SDL_GetWindowDisplayIndex(_win) : 0;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20 &&
+      mode.refresh_rate <= 500)
+    return static_cast<float>(mode.refresh_rate);
+  return 60;
 }
 
 void SdlWindow::SetTitle(const std::string& title) {

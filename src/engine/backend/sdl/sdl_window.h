@@ -28,6 +28,7 @@ public:
   Vec2 SizePx() const override;
   IRenderer& Renderer() override { return *_renderer; }
   void SetTitle(const std::string& title) override;
+  float RefreshRate() const override;
 
   // One SDL event into ours (PollEvents runs every pending event through it).
   void Translate(const SDL_Event& e, std::vector<InputEvent>& out);
