@@ -1,6 +1,5 @@
 // Puzzle costs in the real game, headless: one frame while a trace is drawn (update alone, and update plus
-// software drawing at 1080 x 1920), the start of a level visit of 7 tiles and 11 answers, and a scripted
-// minute of play with its worst frame.
+// software drawing at 1080 x 1920) and the start of a level visit of 7 tiles and 11 answers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,80 +127,7 @@ static void BM_VisitStart(benchmark::State& state) {
 }
 BENCHMARK(BM_VisitStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A minute of play at 60 frames a second with drawing: every answer traced in turn and a miss now and then, on
-// the shipped levels as they follow. A popup that comes up is left after a second (the level clear popup by its
-// way to the next level). Reports the frames of the puzzle alone and all frames, popups included.
-static void BM_MinuteOfPlay(benchmark::State& state) {
-  for (auto _ : state) {
-    auto host = BootOnLevel({17, 9});
-    auto r = eng::CreateOffscreenRenderer(1080, 1920);
-    std::vector<double> all, puzzle;
-    int popupFrames = 0;
-    auto frame = [&] {
-      PopupManager* pm = PopupManager::Instance();
-      bool popup = pm && !pm->IsStackEmpty();
-      auto t0 = std::chrono::steady_clock::now();
-      eng::Engine::Get().Frame(1.0f / 60.0f);
-      r->Begin(eng::Color(0, 0, 0, 1));
-      eng::DrawUI(r.get());
-      r->End();
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      all.push_back(ms);
-      if (!popup) puzzle.push_back(ms);
-      popupFrames = popup ? popupFrames + 1 : 0;
-      if (popupFrames > 60) {
-        bool levelClear = pm->PopupStack().back() == PopupType::LEVEL_CLEAR;
-        pm->PopHidePopup(true);
-        if (levelClear) Area()->GoNextLevel();
-        popupFrames = 0;
-      }
-    };
-    auto& ptr = eng::Engine::Get().pointer;
-    size_t word = 0;
-    while (all.size() < 3600) {
-      SolvingArea* area = Area();
-      PopupManager* pm = PopupManager::Instance();
-      if (!area->isInit || !InGameManager::Instance->Group()->blocksRaycasts || area->answers.empty() ||
-          (pm && !pm->IsStackEmpty())) {
-        frame();
-        continue;
-      }
-      std::string w = area->answers[word++ % area->answers.size()];
-      if (word % 5 == 0) w = SolvingArea::Letters(area->currStage.map)[1] + SolvingArea::Letters(area->currStage.map)[0];
-      std::vector<WordBlock*> free = area->blockPool->PopList(), path;
-      for (auto& l : SolvingArea::Letters(SolvingArea::ToUpper(w))) {
-        auto it = std::find_if(free.begin(), free.end(), [&](WordBlock* t) { return t && t->myText == l; });
-        if (it == free.end()) break;
-        path.push_back(*it);
-        *it = nullptr;
-      }
-      if (path.empty()) {
-        frame();
-        continue;
-      }
-      ptr.Down(TilePx(path[0]));
-      frame();
-      for (size_t i = 1; i < path.size(); ++i)
-        for (int s = 1; s <= 8; ++s) {
-          ptr.Move(eng::Lerp(TilePx(path[i - 1]), TilePx(path[i]), s / 8.0f));
-          frame();
-        }
-      ptr.Up(ptr.Position());
-      for (int i = 0; i < 20; ++i) frame();
-    }
-    auto report = [&state](std::vector<double> v, const std::string& prefix) {
-      if (v.empty()) return;
-      std::sort(v.begin(), v.end());
-      state.counters[prefix + "frames"] = static_cast<double>(v.size());
-      state.counters[prefix + "median_ms"] = v[v.size() / 2];
-      state.counters[prefix + "worst_ms"] = v.back();
-      state.counters[prefix + "over_16_7ms"] =
-          static_cast<double>(std::count_if(v.begin(), v.end(), [](double x) { return x > 16.7; }));
-    };
-    report(puzzle, "puzzle_");
-    report(all, "all_");
-  }
-}
-BENCHMARK(BM_MinuteOfPlay)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The scripted minute of play with every popup is minute_bench, a process of its own for its peak RSS.
+
 
 BENCHMARK_MAIN();

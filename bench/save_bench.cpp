@@ -1,6 +1,8 @@
 // Cost of one save of the player record (JSON text + durable write to the preferences store), for a record of
 // about 20 KB (a long-time player) and 200 KB (far beyond any real one). Prints median and p99 per save.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +62,37 @@ struct Store {
   }
 };
 
+// The floor under a durable save on this disk: the same number of bytes written over a file in the store's folder
+// and fdatasync'd, one between two saves, so both see the same disk at the same moment.
+struct SyncFloor {
+  int fd = -1;
+  std::vector<double> ms;
+  explicit SyncFloor(const std::string& dir) { fd = ::open((dir + "/floor.bin").c_str(), O_CREAT | O_WRONLY, 0600); }
+  ~SyncFloor() {
+    if (fd >= 0) ::close(fd);
+  }
+  void Once(size_t bytes) {
+    static const std::string zeros(1 << 20, 'x');
+    auto t0 = std::chrono::steady_clock::now();
+    size_t left = bytes;
+    off_t at = 0;
+    while (left > 0) {
+      size_t n = std::min(left, zeros.size());
+      if (::pwrite(fd, zeros.data(), n, at) != static_cast<ssize_t>(n)) return;
+      left -= n;
+      at += static_cast<off_t>(n);
+    }
+    ::fdatasync(fd);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  void Report(benchmark::State& state) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["floor_median_ms"] = ms[ms.size() / 2];
+    state.counters["floor_p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+};
+
 void Report(benchmark::State& state, std::vector<double>& ms, size_t bytes) {
   std::sort(ms.begin(), ms.end());
   if (ms.empty()) return;
@@ -80,6 +113,7 @@ void BM_SaveUserCache(benchmark::State& state) {
   GameDataManager::userInfoCache = base;
   size_t bytes = GameDataManager::userInfoCache.ToJsonText().size();
   GameDataManager& gdm = GameDataManager::Instance();
+  SyncFloor floor(store.dir);
   std::vector<double> ms;
   ms.reserve(state.max_iterations);
   int n = 0;
@@ -103,8 +137,12 @@ void BM_SaveUserCache(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     if (!ok) state.SkipWithError("save failed");
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    state.PauseTiming();
+    floor.Once(bytes);
+    state.ResumeTiming();
   }
   Report(state, ms, bytes);
+  floor.Report(state);
 }
 BENCHMARK(BM_SaveUserCache)
     ->ArgNames({"KB", "change"})
@@ -144,6 +182,7 @@ void BM_StoreWriteOnly(benchmark::State& state) {
   const bool grows = state.range(1) != 0;
   std::string text = u.ToJsonText();
   const size_t bytes = text.size();
+  SyncFloor floor(store.dir);
   std::vector<double> ms;
   ms.reserve(state.max_iterations);
   int n = 0;
@@ -161,8 +200,12 @@ void BM_StoreWriteOnly(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     if (!ok) state.SkipWithError("write failed");
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    state.PauseTiming();
+    floor.Once(bytes);
+    state.ResumeTiming();
   }
   Report(state, ms, bytes);
+  floor.Report(state);
 }
 BENCHMARK(BM_StoreWriteOnly)
     ->ArgNames({"KB", "grows"})
