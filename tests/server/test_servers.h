@@ -1,0 +1,138 @@
+#pragma once
+// Real servers for tests, on free loopback ports, stopped when the object goes: redis-server, and
+// kestrova-server as its own process (for kills) or inside the test (for a test clock).
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testsrv {
+
+inline int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+inline bool CanConnect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+inline std::string RedisServerPath() {
+  for (const char* p : {"/usr/bin/redis-server", "/usr/local/bin/redis-server"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
+// A child process; killed (SIGKILL unless stopped before) and reaped when the object goes.
+class Child {
+public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Kill(SIGKILL); }
+
+  // Standard output goes to `outFile` when given, standard error to `errFile`.
+  bool Start(std::vector<std::string> args, const std::string& outFile = "", const std::string& errFile = "") {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!outFile.empty()) posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!errFile.empty()) posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&_pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) _pid = 0;
+    return rc == 0;
+  }
+  void Kill(int sig) {
+    if (_pid <= 0) return;
+    kill(_pid, sig);
+    waitpid(_pid, nullptr, 0);
+    _pid = 0;
+  }
+  pid_t pid() const { return _pid; }
+
+private:
+  pid_t _pid = 0;
+};
+
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return cond();
+}
+
+// redis-server on a free loopback port, keeping nothing on disk.
+class Redis {
+public:
+  bool Start(const std::string& dir) {
+    std::string exe = RedisServerPath();
+    if (exe.empty()) return false;
+    port = FreePort();
+    std::filesystem::create_directories(dir);
+    if (!_child.Start({exe, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                       "no", "--dir", dir, "--daemonize", "no", "--protected-mode", "yes"},
+                      dir + "/redis.out", dir + "/redis.err"))
+      return false;
+    return WaitFor([&] { return CanConnect(port); });
+  }
+  std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port); }
+  int port = 0;
+
+private:
+  Child _child;
+};
+
+inline std::string ServerBinary() { return std::string(KES_BINARY_DIR) + "/kestrova-server"; }
+
+// kestrova-server as a process of its own.
+class ServerProcess {
+public:
+  bool Start(const std::string& store, const std::string& dir, std::vector<std::string> extra = {}) {
+    std::filesystem::create_directories(dir);
+    port = FreePort();
+    std::vector<std::string> args = {ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(port), "--store",
+                                      store, "--fast-hash", "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!_child.Start(args, dir + "/server.out", dir + "/server.err")) return false;
+    return WaitFor([&] { return CanConnect(port); }, 10000);
+  }
+  void Kill(int sig = SIGKILL) { _child.Kill(sig); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+  int port = 0;
+
+private:
+  Child _child;
+};
+
+}  // namespace testsrv
