@@ -3,6 +3,7 @@
 #include "app/main_scene.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
+#include "crosspromo/cross_promo_views.h"
 #include "economy/coin_manager.h"
 #include "economy/particle_attractor_linear.h"
 #include "engine/ui/layout.h"
@@ -38,4 +39,5 @@ void RegisterAppComponents() {
   RegisterPopupComponents();
   RegisterLevelClearComponents();
   RegisterGameComponents();
+  RegisterCrossPromotionComponents();
 }

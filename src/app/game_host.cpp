@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,18 +50,24 @@ bool ParseWhole(const std::string& s, T& v) {
 }
 
 // First active, visible node of that name in draw order (top-most canvases last).
+// The first active, visible node of that name that a tap at its centre reaches; when something covers them all
+// (a promotion over a popup), the first one.
 eng::Node* FindVisibleNode(const std::string& name) {
-  eng::Node* found = nullptr;
+  std::vector<eng::Node*> found;
   std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
-    if (found || !n->ActiveSelf() || n->IsDestroyed()) return;
+    if (!n->ActiveSelf() || n->IsDestroyed()) return;
     if (n->name == name && eng::IsVisible(n)) {
-      found = n;
+      found.push_back(n);
       return;
     }
     for (int i = 0; i < n->ChildCount(); ++i) walk(n->Child(i));
   };
   for (eng::Canvas* c : eng::Canvas::AllSorted()) walk(c->node);
-  return found;
+  for (eng::Node* n : found) {
+    eng::Node* hit = eng::PointerSystem::Raycast(eng::ScreenBounds(n).Center());
+    if (hit && (hit == n || n->IsAncestorOf(hit))) return n;
+  }
+  return found.empty() ? nullptr : found.front();
 }
 }  // namespace
 

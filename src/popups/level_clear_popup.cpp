@@ -8,6 +8,7 @@
 #include "app/scene_manager.h"
 #include "app/sound_manager.h"
 #include "app/ui_util.h"
+#include "crosspromo/new_cross_promotion_manager.h"
 #include "data/game_data_manager.h"
 #include "data/sdb_manager.h"
 #include "economy/coin_manager.h"
@@ -155,8 +156,8 @@ void LevelClearPopup::Init() {
   }
   // 4
   if (nextBtn && country) nextBtn->color = country->NextBtnColor();
-  // 5: no promotion video is ever ready until the promotions are downloaded.
-  if (bannerVided) bannerVided->SetActive(false);
+  // 5: the frame shows only when a downloaded promotion video can play in it.
+  if (bannerVided) bannerVided->SetActive(NewCrossPromotionManager::BannerReady(0));
   // 6
   if (country) {
     eng::Gradient g = ToParticleGradient(country->ParticleColor());
@@ -347,7 +348,7 @@ void LevelClearPopup::PlayFullSound() { Play(EffectSound::FullGauge); }
 
 void LevelClearPopup::PlayBannerVideo() {
   if (StageFinished()) return;
-  // No promotion video downloads yet, so the banner stays hidden; its pop-in is kept for when one does.
+  if (auto* promo = NewCrossPromotionManager::Existing()) promo->ShowBannerVideo(0);
   if (!bannerVided || !bannerVided->ActiveSelf()) return;
   eng::Node* b = bannerVided;
   eng::Tweens().Kill(b);

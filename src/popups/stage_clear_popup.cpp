@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/sound_manager.h"
+#include "crosspromo/new_cross_promotion_manager.h"
 #include "data/game_data_manager.h"
 #include "data/sdb_manager.h"
 #include "economy/coin_manager.h"
@@ -71,8 +72,7 @@ void StageClearPopup::Init() {
   const CountryClass* country = StagePopupCountry(stageIdx - 1, "stage clear popup");
   // 2
   isBackkeyOn = false;
-  bool banner = bannerCanShow && bannerCanShow();
-  if (bannerVided) bannerVided->SetActive(banner);
+  if (bannerVided) bannerVided->SetActive(NewCrossPromotionManager::BannerReady(1));
   // 3, 4
   if (country) {
     std::string name = InStagePopupLanguage(country->countryName);
@@ -158,9 +158,8 @@ void StageClearPopup::PlayStampSound() { SoundManager::Instance()->PlayEffect(Ef
 void StageClearPopup::PlayEffectSound() { SoundManager::Instance()->PlayEffect(EffectSound::GiftBox); }
 
 void StageClearPopup::PlayBannerVideo() {
+  if (auto* promo = NewCrossPromotionManager::Existing()) promo->ShowBannerVideo(1);
   if (!bannerVided || !bannerVided->ActiveSelf()) return;
-  // The promotion views play slot 1 into the frame once they exist; until then the frame stays hidden.
-  eng::Log("[DB] stage clear: banner video 1");
   eng::Vec3* scale = &bannerVided->rect.localScale;
   auto get = [scale] { return *scale; };
   auto set = [scale](const eng::Vec3& v) { *scale = v; };

@@ -39,9 +39,6 @@ public:
   // The confetti, started by the animation.
   void PlayParticle();
 
-  // Whether a promotion video is ready for the banner; none until the promotion views provide one.
-  static inline std::function<bool()> bannerCanShow;
-
   eng::Text* wowTxt = nullptr;
   eng::Text* countryTxt = nullptr;
   eng::Text* c_countryTxt = nullptr;

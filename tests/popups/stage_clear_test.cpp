@@ -52,7 +52,6 @@ protected:
   }
   void TearDown() override {
     host.reset();
-    StageClearPopup::bannerCanShow = nullptr;
     std::filesystem::remove_all(dir);
   }
   std::string Cmd(const std::string& line) {

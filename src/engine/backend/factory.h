@@ -20,5 +20,7 @@ std::unique_ptr<IRenderer> CreateNullRenderer();
 std::unique_ptr<IAudio> CreateAudio();      // the sound device, or silence when there is none
 std::unique_ptr<IAudio> CreateNullAudio();  // records what played
 std::shared_ptr<ImageData> LoadImageFile(const std::string& path);
+// The same from bytes in memory (a download); `what` names them in the log.
+std::shared_ptr<ImageData> DecodeImage(const void* data, size_t size, const std::string& what);
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -30,6 +31,7 @@ struct Job {
   WebHeaders headers;
   std::string path;  // empty: keep the body in memory
   WebCallback callback;
+  WebLimits limits;
   std::shared_ptr<WebRequestState> state;
   WebResult result;
 };
@@ -110,7 +112,9 @@ struct WebClient::Impl {
     }
     Sink sink;
     sink.body = &r.body;
-    sink.maxBytes = options.maxBytes;
+    const long long maxBytes = job.limits.maxBytes > 0 ? job.limits.maxBytes : options.maxBytes;
+    const long timeoutSec = job.limits.timeoutSec > 0 ? job.limits.timeoutSec : options.timeoutSec;
+    sink.maxBytes = maxBytes;
     std::string temp;
     if (!job.path.empty()) {
       std::error_code ec;
@@ -137,9 +141,9 @@ struct WebClient::Impl {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSec);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSec);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(options.connectTimeoutSec, timeoutSec));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSec);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
@@ -158,8 +162,9 @@ struct WebClient::Impl {
     } else {
       r.ok = true;
     }
+    r.bytes = sink.written;
     if (sink.writeFailed) r.error = "cannot write " + job.path;
-    if (sink.tooLarge) r.error = "answer larger than " + std::to_string(options.maxBytes) + " bytes";
+    if (sink.tooLarge) r.error = "answer larger than " + std::to_string(maxBytes) + " bytes";
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
 
@@ -222,20 +227,22 @@ WebClient::~WebClient() {
 }
 
 std::shared_ptr<WebRequestState> WebClient::Get(const std::string& url, const WebHeaders& headers,
-                                                WebCallback callback) {
+                                                WebCallback callback, WebLimits limits) {
   auto job = std::make_unique<Job>();
   job->url = url;
   job->headers = headers;
   job->callback = std::move(callback);
+  job->limits = limits;
   return _impl->Add(std::move(job));
 }
 
 std::shared_ptr<WebRequestState> WebClient::GetToFile(const std::string& url, const std::string& path,
-                                                      WebCallback callback) {
+                                                      WebCallback callback, WebLimits limits) {
   auto job = std::make_unique<Job>();
   job->url = url;
   job->path = path;
   job->callback = std::move(callback);
+  job->limits = limits;
   if (path.empty()) {
     // Without a destination the body would silently land in memory; that is not what was asked.
     auto state = std::make_shared<WebRequestState>();

@@ -13,6 +13,7 @@ struct WebResult {
   bool ok = false;     // transfer complete and, for HTTP, a 2xx status
   long status = 0;     // HTTP status; 0 when none (no answer, or a non-HTTP URL)
   std::string body;    // the answer's body (empty for GetToFile)
+  long long bytes = 0;  // body bytes received (also for GetToFile)
   std::string error;   // why it failed; empty when ok
 };
 
@@ -23,6 +24,12 @@ struct WebRequestState {
 };
 
 using WebHeaders = std::vector<std::pair<std::string, std::string>>;  // name, value
+
+// Per-request limits; 0 keeps the client's own.
+struct WebLimits {
+  long long maxBytes = 0;
+  long timeoutSec = 0;
+};
 using WebCallback = std::function<void(const WebResult&)>;
 
 class WebClient {
@@ -43,11 +50,11 @@ public:
 
   // Header names or values with line breaks are refused (the request fails without being sent).
   std::shared_ptr<WebRequestState> Get(const std::string& url, const WebHeaders& headers = {},
-                                       WebCallback callback = {});
+                                       WebCallback callback = {}, WebLimits limits = {});
   // Saves the body to `path` (parent folders are created). The file appears only complete: the
   // transfer goes to a temporary file beside it, renamed on success and removed on failure.
   std::shared_ptr<WebRequestState> GetToFile(const std::string& url, const std::string& path,
-                                             WebCallback callback = {});
+                                             WebCallback callback = {}, WebLimits limits = {});
 
   // Main thread: delivers every finished result (state first, then callback). Returns how many.
   int Pump();

@@ -125,16 +125,12 @@ struct SdlRenderer::Scratch {
 
 // ---- images -------------------------------------------------------------------------------
 
-std::shared_ptr<ImageData> LoadImageFile(const std::string& path) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) {
-    LogError("cannot read picture " + path + ": " + IMG_GetError());
-    return nullptr;
-  }
+namespace {
+std::shared_ptr<ImageData> ToImageData(SDL_Surface* loaded, const std::string& what) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
   if (!rgba) {
-    LogError("cannot convert picture " + path + ": " + SDL_GetError());
+    LogError("cannot convert picture " + what + ": " + SDL_GetError());
     return nullptr;
   }
   auto img = std::make_shared<ImageData>();
@@ -150,6 +146,30 @@ std::shared_ptr<ImageData> LoadImageFile(const std::string& path) {
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   return img;
+}
+}  // namespace
+
+std::shared_ptr<ImageData> LoadImageFile(const std::string& path) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) {
+    LogError("cannot read picture " + path + ": " + IMG_GetError());
+    return nullptr;
+  }
+  return ToImageData(loaded, path);
+}
+
+std::shared_ptr<ImageData> DecodeImage(const void* data, size_t size, const std::string& what) {
+  if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) {
+    LogError("cannot read picture " + what + ": no data");
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!loaded) {
+    LogError("cannot read picture " + what + ": " + IMG_GetError());
+    return nullptr;
+  }
+  return ToImageData(loaded, what);
 }
 
 // ---- set-up -------------------------------------------------------------------------------

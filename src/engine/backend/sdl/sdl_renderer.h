@@ -22,6 +22,8 @@ namespace eng {
 
 // Decodes a PNG or JPG file to RGBA8. None (and a log line) when the file is missing or damaged.
 std::shared_ptr<ImageData> LoadImageFile(const std::string& path);
+// The same from bytes in memory (a download); `what` names them in the log.
+std::shared_ptr<ImageData> DecodeImage(const void* data, size_t size, const std::string& what);
 
 class SdlRenderer : public IRenderer {
 public:
