@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "popups/popup_manager.h"
+#include "services/ad_manager.h"
 
 void BackKeyManager::InitBackKeyManager() {
   popupMgr = PopupManager::Instance();
@@ -17,6 +18,11 @@ void BackKeyManager::FixedUpdate() {
   if (!eng::Input().BackDownThisStep()) return;
   eng::Log(std::string("ENABLE: ") + (_isEnable ? "True" : "False"));
   if (!_isEnable) return;
+  // A reward video takes the key first: closing it before its end pays nothing.
+  if (auto* ad = AdManager::Existing(); ad && ad->IsVideoOnScreen()) {
+    ad->CloseVideo();
+    return;
+  }
   auto* promo = NewCrossPromotionManager::Instance();
   if (promo && promo->HasActiveVideoView()) {
     promo->CloseVideoView();

@@ -16,6 +16,7 @@
 #include "menus/world_map.h"
 #include "popups/level_clear_popup.h"
 #include "popups/popup_components.h"
+#include "services/ad_manager.h"
 
 void RegisterAppComponents() {
   using eng::ComponentRegistry;
@@ -37,6 +38,7 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<AnswerCellParent>("AnswerCellParent");
   ComponentRegistry::Register<AnswerCell>("AnswerCell");
   RegisterPopupComponents();
+  RegisterAdComponents();
   RegisterLevelClearComponents();
   RegisterGameComponents();
   RegisterCrossPromotionComponents();

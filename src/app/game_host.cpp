@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/application.h"
 #include "app/main_scene.h"
 #include "app/script_commands.h"
 #include "app/scene_manager.h"
@@ -32,6 +33,7 @@
 #include "engine/res/settings.h"
 #include "popups/popup_base.h"
 #include "popups/popup_manager.h"
+#include "services/ad_manager.h"
 
 namespace {
 std::vector<GameHost::CommandHandler>& Commands() {
@@ -140,6 +142,7 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
 GameHost::GameHost(GameOptions options) : _opt(std::move(options)) {}
 
 GameHost::~GameHost() {
+  if (_engine) Application::OnApplicationQuit();
   _engine.reset();
   eng::Preferences::SetCurrent(nullptr);
   _prefs.reset();
@@ -151,6 +154,9 @@ bool GameHost::Boot() {
   if (!eng::InitMedia(_opt.headless)) return false;
   // A fresh start of the game flow (one per process in play; tests boot several in a row).
   GameDataManager::Instance().Reset();
+  Application::ResetLifecycle();
+  // A window plays the reward clips; headless runs their timeline only.
+  AdManager::useDesktopSdk = !_opt.headless;
 
   _prefs = std::make_unique<eng::Preferences>(eng::Paths::UserDataDir() + "/prefs.db");
   eng::Preferences::SetCurrent(_prefs.get());
@@ -430,6 +436,8 @@ int GameHost::RunWindow() {
         case eng::InputEvent::PointerUp: _engine->pointer.Up(e.pos); break;
         case eng::InputEvent::Back: _engine->input.PressBack(); break;
         case eng::InputEvent::Quit: _engine->quitRequested = true; break;
+        case eng::InputEvent::FocusLost: Application::OnApplicationPause(true); break;
+        case eng::InputEvent::FocusGained: Application::OnApplicationPause(false); break;
         default: break;
       }
     }

@@ -125,6 +125,7 @@ game seconds, 0 to 86400):
   tap-node NAME                 tap the centre of the first active, visible node of that name
   back                          the back key
   clock YYYY-MM-DD HH:MM:SS     set the device's local time
+  focus off|on                  the window loses or regains the focus (the app's background and return)
   screenshot FILE.png           save the frame as a picture
   trace WORD                    on the puzzle: trace the tiles of the word's letters
   coins N [X Y]                 pay N coins (negative: charge); with X Y they fly from there

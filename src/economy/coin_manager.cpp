@@ -17,6 +17,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "popups/popup_manager.h"
+#include "services/ad_manager.h"
 
 namespace {
 // The wallet of the current language; none (logged) when the record has no entry for it.
@@ -201,7 +202,12 @@ void CoinManager::SetColor(bool inGame) {
 void CoinManager::OnBtnDown() {
   if (isBlockBtn) return;
   eng::Log("[DB] COIN BAR: more coins asked for");
-  // The free coins offer; the manager notes the request while that popup is not in its table.
+  // The free coins offer, while a video for it can be played.
+  auto* ad = AdManager::Existing();
+  if (!ad || !ad->IsRewardedVideoReady(RewardPlacement::GetCoin)) {
+    eng::Log("[QZ] no free coins video is ready");
+    return;
+  }
   if (PopupManager* pm = PopupManager::Existing()) pm->ShowPopup(PopupType::ADS);
 }
 

@@ -12,6 +12,7 @@
 #include "game/solving_area.h"
 #include "popups/level_clear_popup.h"
 #include "popups/popup_manager.h"
+#include "services/ad_manager.h"
 
 void LuckyWhellPopup::Deserialize(const nlohmann::json& d) {
   PopupBase::Deserialize(d);
@@ -69,12 +70,13 @@ void LuckyWhellPopup::PreInit() {
   ChangeBtns(false);
   myAnim = node->GetComponent<eng::Animator>();
   Instance = this;
-  // The reward-video stand-in has no availability listeners yet: the button stays in its stand-by look.
+  AdManager::Instance()->AddAvailabilityListener(RewardPlacement::LuckyWheel, this, [this](bool on) { ChangeBtns(on); });
 }
 
 void LuckyWhellPopup::ChangeBtns(bool _isOn) {
-  // 1: no video placement is ever capped while no video service exists.
-  bool available = ForTestFlight() || _isOn;
+  // 1
+  auto* ad = AdManager::Existing();
+  bool available = ForTestFlight() || (_isOn && !(ad && ad->IsCapped(RewardPlacement::LuckyWheel)));
   // 2
   if (spinBtns[0]) spinBtns[0]->SetActive(available);
   if (spinBtns[1]) spinBtns[1]->SetActive(!available);
@@ -88,7 +90,9 @@ void LuckyWhellPopup::Init() {
   isSpine = false;
   _paid = false;
   if (wheelImg) wheelImg->rect.rotation = 0;
-  ChangeBtns(false);
+  // The button shows whether a spin video can be played now; later changes come through the listener.
+  auto* ad = AdManager::Existing();
+  ChangeBtns(ad && ad->IsRewardedVideoReady(RewardPlacement::LuckyWheel));
   if (myAnim) myAnim->Play("LWBefore1");
 }
 
@@ -104,8 +108,11 @@ void LuckyWhellPopup::OnPressedAdsBtn() {
     StartAnim();
     return;
   }
-  // No reward video can be played on this platform yet: the spin waits, as after a cancelled video.
-  eng::Log("[QZ] RewardVideo Available Fail..");
+  // The spin starts when the watched video closes; a cancelled one leaves the wheel waiting.
+  eng::OwnerRef self(this);
+  AdManager::Instance()->ShowRewardVideo(RewardPlacement::LuckyWheel, [this, self] {
+    if (self.Alive() && isBackkeyOn && !isSpine) StartAnim();
+  }, nullptr);
 }
 
 float LuckyWhellPopup::StopAngle(int idx, int a) { return -(static_cast<float>(a) - 60.0f * idx - 50.0f + 1800.0f); }

@@ -16,6 +16,7 @@
 #include "game/solving_area.h"
 #include "menus/screens.h"
 #include "popups/popup_manager.h"
+#include "services/ad_manager.h"
 
 namespace {
 const CommonSetting& Settings() {
@@ -65,7 +66,7 @@ void InGameManager::PreInit() {
   if (Settings().isForTestFlight) AdsBtnChange(true);
   if (solvingArea) solvingArea->PreInit();
   if (imageParent) imageParent->PreInit();
-  // The reward-video listener table joins with the reward videos.
+  AdManager::Instance()->AddAvailabilityListener(RewardPlacement::GetCoin, this, [this](bool on) { AdsBtnChange(on); });
   if (pendingStartLevel) eng::Invoke(this, "StartPendingLevel", 0, [this] { StartPendingLevel(); });
 }
 
@@ -117,8 +118,10 @@ void InGameManager::OnPressedAdsBtn() {
     GetAdReward();
     return;
   }
-  // Reward videos are not part of the game yet: nothing is paid without one.
-  eng::Log("[QZ] no reward video available for GetCoin");
+  eng::OwnerRef self(this);
+  AdManager::Instance()->ShowRewardVideo(RewardPlacement::GetCoin, [this, self] {
+    if (self.Alive()) GetAdReward();
+  }, nullptr);
 }
 
 void InGameManager::GetAdReward() {
@@ -131,8 +134,8 @@ void InGameManager::GetAdReward() {
 }
 
 void InGameManager::AdsBtnChange(bool _isOn) {
-  // Until reward videos exist no placement is capped.
-  bool shown = Settings().isForTestFlight || _isOn;
+  auto* ad = AdManager::Existing();
+  bool shown = Settings().isForTestFlight || (_isOn && !(ad && ad->IsCapped(RewardPlacement::GetCoin)));
   if (adsBtns[0]) adsBtns[0]->SetActive(shown);
   if (adsBtns[1]) adsBtns[1]->SetActive(!shown);
   if (solvingArea) {

@@ -30,6 +30,7 @@
 #include "popups/dictionary_popup.h"
 #include "popups/level_clear_popup.h"
 #include "popups/popup_manager.h"
+#include "services/ad_manager.h"
 
 namespace {
 
@@ -579,7 +580,9 @@ void SolvingArea::OnPressedHintBtn() {
     SetHintCntObj();
   } else if (lan >= user.coin.size() || user.coin[lan] < Settings().hintCost) {
     // Nothing is spent: the free coins offer when the game has it, else a word on screen.
-    if (!AskPopup(PopupType::ADS, false)) {
+    auto* ad = AdManager::Existing();
+    bool videoReady = ad && ad->IsRewardedVideoReady(RewardPlacement::GetCoin);
+    if (!videoReady || !AskPopup(PopupType::ADS, false)) {
       ShowToast(eng::Localize(_noCoinTerm));
       PlayEffect(EffectSound::AlreadyFound);
     }

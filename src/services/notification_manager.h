@@ -6,5 +6,7 @@ class NotificationManager : public Singleton<NotificationManager> {
 public:
   const char* TypeName() const override { return "NotificationManager"; }
   void InitNotificationManager();
+  void OnApplicationPause(bool paused);
+  void OnApplicationQuit();
   bool isInit = false;
 };

@@ -1,5 +1,4 @@
 #include "engine/core/log.h"
-#include "services/ad_manager.h"
 #include "services/cloud_service_manager.h"
 #include "services/game_service_manager.h"
 #include "services/notification_manager.h"
@@ -11,15 +10,15 @@ void GameServiceManager::InitGameServiceManager() {
 }
 void GameServiceManager::ShowLeaderboard() { eng::Log("[QZ] leaderboard is not available offline"); }
 
-void AdManager::InitAdManager() {
-  isInit = true;
-  eng::Log("[QZ] reward videos: none available");
-}
 
 void NotificationManager::InitNotificationManager() {
   isInit = true;
   eng::Log("[QZ] notifications: not registered");
 }
+void NotificationManager::OnApplicationPause(bool paused) {
+  eng::Log(paused ? "[DB] PAUSE ON!!!" : "[DB] PAUSE OFF!!!");
+}
+void NotificationManager::OnApplicationQuit() { eng::Log("[DB] QUIT!!!"); }
 
 CloudServiceManager& CloudServiceManager::Instance() {
   static CloudServiceManager m;

@@ -1,9 +1,10 @@
-// The lucky wheel in the real game: where the spin stops, what it pays, the spin button without a video service, and
+// The lucky wheel in the real game: where the spin stops, what it pays, the spin button without a ready video, and
 // the ways on with and without a spin, on an ordinary level and on the last level of a stage.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -45,6 +46,8 @@ protected:
     dir = std::filesystem::temp_directory_path() / ("kes-wheel-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // No reward video gets ready during these tests: the wheel without one, or on test-flight builds.
+    std::ofstream(dir / "settings.json") << R"({"rewardVideoLoadMilliseconds": 600000})";
     InGameManager::pendingStartLevel = StageLevel(1, 0);
     GameOptions o;
     o.headless = true;
@@ -112,7 +115,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(LuckyWheelFlow, WithoutAVideoServiceTheButtonWaitsAndLeavingGoesOn) {
+TEST_F(LuckyWheelFlow, WithoutAReadyVideoTheButtonWaitsAndLeavingGoesOn) {
   ShowWheel();
   EXPECT_FALSE(Shown(wheel->spinBtns[0]));
   EXPECT_TRUE(Shown(wheel->spinBtns[1]));

@@ -112,11 +112,16 @@ TEST_F(SdlWindowTest, LostFocusEndsAHeldPress) {
   e.window.windowID = win->WindowId();
   e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   win->Translate(e, out);
-  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[1].type, InputEvent::PointerUp);
   EXPECT_FLOAT_EQ(out[1].pos.x, 30);
+  EXPECT_EQ(out[2].type, InputEvent::FocusLost);  // the game goes to the background after the release
   win->Translate(Mouse(SDL_MOUSEBUTTONUP, 30, 40), out);
-  EXPECT_EQ(out.size(), 2u);  // the late release does not lift it twice
+  EXPECT_EQ(out.size(), 3u);  // the late release does not lift it twice
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  win->Translate(e, out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[3].type, InputEvent::FocusGained);
 }
 
 TEST_F(SdlWindowTest, QuitIsReportedOnceAndClosesForGood) {

@@ -10,7 +10,8 @@
 namespace eng {
 
 struct InputEvent {
-  enum Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resized } type = PointerMove;
+  // FocusLost / FocusGained: the window went to the background or came back (a phone app's pause and resume).
+  enum Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resized, FocusLost, FocusGained } type = PointerMove;
   Vec2 pos;  // window pixels, y down (pointer events); the new size in pixels (Resized)
 };
 

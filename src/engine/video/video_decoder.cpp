@@ -125,6 +125,29 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
   return d;
 }
 
+bool VideoDecoder::Probe(const std::string& path, double* duration, std::string* error) {
+  QuietLibav();
+  FormatPtr fmt;
+  std::string why;
+  int stream = -1;
+  if (OpenFormat(path, fmt, &why)) {
+    stream = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0) why = "it holds no pictures";
+  }
+  if (stream < 0) {
+    if (error) *error = "cannot play the video " + path + ": " + why;
+    return false;
+  }
+  AVStream* st = fmt->streams[stream];
+  double d = 0;
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+    d = st->duration * av_q2d(st->time_base);
+  else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+    d = fmt->duration / double(AV_TIME_BASE);
+  if (duration) *duration = d;
+  return true;
+}
+
 VideoDecoder::~VideoDecoder() = default;
 
 bool VideoDecoder::Start(std::string* why) {

@@ -17,6 +17,8 @@ public:
   // Opens a clip. None, with `error` set to a line that names the file and the reason, when the file
   // is missing, is not a video or its pictures cannot be decoded (the first one is decoded here).
   static std::unique_ptr<VideoDecoder> Open(const std::string& path, std::string* error);
+  // Reads only the container: true with the clip's length when it holds a video stream (nothing decoded).
+  static bool Probe(const std::string& path, double* duration, std::string* error);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;

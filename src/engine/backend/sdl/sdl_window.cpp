@@ -97,10 +97,15 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(SDL_GetRenderer(_win), &pw, &ph);
         out.push_back({InputEvent::Resized, {static_cast<float>(pw), static_cast<float>(ph)}});
-      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (_mouseDown || _fingerDown)) {
-        // The release may never reach us: end the press here rather than leave it held.
-        push(InputEvent::PointerUp, _lastPos);
-        _mouseDown = _fingerDown = false;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        if (_mouseDown || _fingerDown) {
+          // The release may never reach us: end the press here rather than leave it held.
+          push(InputEvent::PointerUp, _lastPos);
+          _mouseDown = _fingerDown = false;
+        }
+        out.push_back({InputEvent::FocusLost, {}});
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        out.push_back({InputEvent::FocusGained, {}});
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
