@@ -15,7 +15,8 @@ using namespace eng;
 
 namespace {
 
-const char* kCjkFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
+// A shipped font: it has Hangul, kana, the kanji the game uses and Latin.
+const std::string kCjkFont = std::string(KES_ASSETS_DIR) + "/Resources/Fonts/Kestrova-ko-Bold.otf";
 
 struct Px {
   int r, g, b, a;
@@ -434,7 +435,7 @@ TEST(SdlRenderSetup, OffscreenSizesOutOfRangeAreRefused) {
 class SdlRenderText : public SdlRender {
 protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kCjkFont)) GTEST_SKIP() << "no " << kCjkFont;
+    ASSERT_TRUE(std::filesystem::exists(kCjkFont)) << kCjkFont;
     SdlRender::SetUp();
   }
   TextDraw Text(const std::string& s, Quad box, HAlign h = HAlign::Center, float size = 32) {
@@ -442,7 +443,6 @@ protected:
     t.box = box;
     t.text = s;
     t.style.fontPath = kCjkFont;
-    t.style.faceIndex = 1;
     t.style.sizePx = size;
     t.style.color = box.color;
     t.style.hAlign = h;
@@ -485,7 +485,7 @@ TEST_F(SdlRenderText, WrappingMeasuresAndDrawsSeveralLines) {
   EXPECT_LE(wrapped.x, 150);
   EXPECT_GE(wrapped.y, 2.5f * one.y);
   // Japanese has no spaces and still wraps; explicit newlines always break.
-  Vec2 ja = r->MeasureText("日本語の文章をここで折り返します", st, 150);
+  Vec2 ja = r->MeasureText("日本語のことばをここでつぎのぎょうにおくります", st, 150);
   EXPECT_LE(ja.x, 150);
   EXPECT_GT(ja.y, 1.5f * one.y);
   Vec2 two = r->MeasureText("a\nb", st, 0);

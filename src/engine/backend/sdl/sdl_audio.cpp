@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "engine/backend/null/null_audio.h"
 #include "engine/core/log.h"
@@ -13,9 +14,35 @@
 namespace eng {
 
 namespace {
-// Clips may outlive the device; once it is closed (and the decoders unloaded) freeing them is not
-// safe any more, and the process is ending anyway.
-std::shared_ptr<bool> gMixerAlive;
+// Clips may outlive the device. Freeing them once it is closed (and the decoders unloaded) is not safe, so the
+// device frees the clips still alive when it closes and leaves them without sound.
+struct MixerState {
+  std::set<AudioClip*> clips;
+};
+std::shared_ptr<MixerState> gMixer;
+
+void FreeHandle(AudioClip* c) {
+  if (!c->handle) return;
+  if (c->isMusic)
+    Mix_FreeMusic(static_cast<Mix_Music*>(c->handle));
+  else
+    Mix_FreeChunk(static_cast<Mix_Chunk*>(c->handle));
+  c->handle = nullptr;
+}
+
+// The clip owns its mixer handle (and the bytes a music handle reads from, when it came from memory).
+std::shared_ptr<AudioClip> WrapClip(const std::string& name, void* handle, bool asMusic, std::shared_ptr<void> bytes) {
+  std::weak_ptr<MixerState> mixer = gMixer;
+  auto clip = std::shared_ptr<AudioClip>(new AudioClip{name, handle, asMusic}, [mixer, bytes](AudioClip* c) {
+    if (auto m = mixer.lock()) {
+      m->clips.erase(c);
+      FreeHandle(c);
+    }
+    delete c;
+  });
+  gMixer->clips.insert(clip.get());
+  return clip;
+}
 
 bool TryOpen(std::string& why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -55,7 +82,7 @@ bool SdlAudio::Open() {
   int got = Mix_Init(want);
   if ((got & want) != want) Log(std::string("[audio] some decoders are missing: ") + Mix_GetError());
   Mix_AllocateChannels(kEffectChannels);
-  gMixerAlive = std::make_shared<bool>(true);
+  gMixer = std::make_shared<MixerState>();
   return true;
 }
 
@@ -63,8 +90,8 @@ SdlAudio::~SdlAudio() {
   if (!_open) return;
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
-  *gMixerAlive = false;
-  gMixerAlive.reset();
+  for (AudioClip* c : gMixer->clips) FreeHandle(c);
+  gMixer.reset();
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -78,17 +105,7 @@ std::shared_ptr<AudioClip> SdlAudio::LoadClip(const std::string& filePath, bool 
     LogError("[audio] cannot load " + filePath + ": " + Mix_GetError());
     return nullptr;
   }
-  std::weak_ptr<bool> alive = gMixerAlive;
-  auto clip = std::shared_ptr<AudioClip>(new AudioClip{filePath, handle, asMusic}, [alive](AudioClip* c) {
-    if (auto a = alive.lock(); a && *a) {
-      if (c->isMusic)
-        Mix_FreeMusic(static_cast<Mix_Music*>(c->handle));
-      else
-        Mix_FreeChunk(static_cast<Mix_Chunk*>(c->handle));
-    }
-    delete c;
-  });
-  return clip;
+  return WrapClip(filePath, handle, asMusic, nullptr);
 }
 
 std::shared_ptr<AudioClip> SdlAudio::LoadClipFromMemory(std::vector<uint8_t> bytes, const std::string& name,
@@ -103,16 +120,7 @@ std::shared_ptr<AudioClip> SdlAudio::LoadClipFromMemory(std::vector<uint8_t> byt
     LogError("[audio] cannot load the sound of " + name + ": " + Mix_GetError());
     return nullptr;
   }
-  std::weak_ptr<bool> alive = gMixerAlive;
-  return std::shared_ptr<AudioClip>(new AudioClip{name, handle, asMusic}, [alive, data](AudioClip* c) {
-    if (auto a = alive.lock(); a && *a) {
-      if (c->isMusic)
-        Mix_FreeMusic(static_cast<Mix_Music*>(c->handle));
-      else
-        Mix_FreeChunk(static_cast<Mix_Chunk*>(c->handle));
-    }
-    delete c;
-  });
+  return WrapClip(name, handle, asMusic, data);
 }
 
 void SdlAudio::PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop) {
