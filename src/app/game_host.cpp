@@ -255,6 +255,7 @@ std::string GameHost::Dump() {
   eng::DrawUI(nullptr, &texts);
   j["texts"] = texts;
   j["coin"] = CoinManager::Instance ? CoinManager::Instance->ShownCoin() : 0;
+  j["buttons"] = TappableButtons();
   for (auto& h : DumpMembers()) h(&j);
   return j.dump();
 }
@@ -268,6 +269,25 @@ bool GameHost::Screenshot(const std::string& path) {
   eng::DrawUI(_shotRenderer.get());
   _shotRenderer->End();
   return _shotRenderer->SavePng(path);
+}
+
+// Names of the buttons a tap on their centre reaches now, in draw order, each name once.
+std::vector<std::string> GameHost::TappableButtons() {
+  std::vector<std::string> names;
+  std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+    if (!n->ActiveSelf() || n->IsDestroyed()) return;
+    if (auto* b = n->GetComponent<eng::Button>(); b && b->IsInteractable() && eng::IsVisible(n) &&
+        std::find(names.begin(), names.end(), n->name) == names.end()) {
+      for (eng::Node* hit = eng::PointerSystem::Raycast(eng::ScreenBounds(n).Center()); hit; hit = hit->Parent())
+        if (hit == n) {
+          names.push_back(n->name);
+          break;
+        }
+    }
+    for (int i = 0; i < n->ChildCount(); ++i) walk(n->Child(i));
+  };
+  for (eng::Canvas* c : eng::Canvas::AllSorted()) walk(c->node);
+  return names;
 }
 
 std::string GameHost::TouchSwallowedBy(eng::Vec2 px, const eng::Node* meant) {

@@ -48,6 +48,8 @@ public:
   // What takes a touch at that screen point instead of `meant` (or, with none, instead of the screen under a
   // popup's dimming or a touch block); empty when nothing does.
   std::string TouchSwallowedBy(eng::Vec2 screenPx, const eng::Node* meant = nullptr);
+  // Names of the buttons a tap on their centre reaches now (the dump's `buttons`).
+  std::vector<std::string> TappableButtons();
   // 1 when any command failed (said once on standard error), else 0.
   int ExitStatus() const;
 

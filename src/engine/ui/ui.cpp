@@ -461,6 +461,7 @@ Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos, bool honourBlocks) {
     // Last drawn wins: keep overwriting while walking in draw order.
     auto visit = [&](Node* n, const Affine& toScreen, const WalkState& s) {
       if (!s.blocks && honourBlocks) return false;
+      if (!honourBlocks && s.alpha <= 0.001f) return false;  // looking through blocks, not through hidden things
       if (s.hasClip && !s.clip.Contains(px)) return true;
       for (auto& comp : n->Components()) {
         auto* g = dynamic_cast<Graphic*>(comp.get());
