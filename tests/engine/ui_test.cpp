@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 
@@ -174,4 +175,24 @@ TEST(Draw, VisibleTextsInDrawOrderSkipHiddenAndTransparent) {
   std::vector<std::string> texts;
   DrawUI(nullptr, &texts);
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "third"}));
+}
+
+TEST(Layout, MistypedMembersAreLeftOutNotThrown) {
+  // Found by fuzzing: each of these threw out of the layout builder.
+  World world;
+  LogCapture log;
+  nlohmann::json data = {
+      {"name", {{"not", "a string"}}},
+      {"rect", {{"stretch", "yes"}}},
+      {"components", {7, {{"type", 3}}, {{"type", "Image"}}}},
+      {"children", {{{"name", 5}, {"include", "UI/Templates/WordBlock"}}, {{"name", "Fine"}}}}};
+  std::unique_ptr<Node> n;
+  ASSERT_NO_THROW(n = BuildNode(data));
+  EXPECT_EQ(n->name, "Node");
+  EXPECT_NE(n->GetComponent<Image>(), nullptr);
+  ASSERT_EQ(n->ChildCount(), 2);
+  EXPECT_EQ(n->Child(0)->name, "Node");
+  EXPECT_GT(n->Child(0)->ChildCount(), 0);  // the included layout is built under it
+  EXPECT_EQ(n->Child(1)->name, "Fine");
+  EXPECT_TRUE(log.Contains("is not an object"));
 }

@@ -29,6 +29,13 @@ Vec2 V2(const nlohmann::json& j, Vec2 def) {
   return def;
 }
 
+// A member that should be a string; anything else (a designer's slip) counts as missing.
+std::string StringOr(const nlohmann::json& j, const char* key, const std::string& def) {
+  if (!j.is_object()) return def;
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : def;
+}
+
 struct BuildScope {
   BuildScope() { ++World::buildDepth; }
   ~BuildScope() { --World::buildDepth; }
@@ -37,7 +44,7 @@ struct BuildScope {
 void Fill(Node& n, const nlohmann::json& data, int depth);
 
 std::unique_ptr<Node> Make(const nlohmann::json& data, int depth) {
-  auto n = std::make_unique<Node>(data.value("name", std::string("Node")));
+  auto n = std::make_unique<Node>(StringOr(data, "name", "Node"));
   Fill(*n, data, depth);
   return n;
 }
@@ -62,15 +69,18 @@ void Fill(Node& n, const nlohmann::json& src, int depth) {
           else
             data[k] = v;
         }
-      if (src.contains("name")) n.name = src["name"].get<std::string>();
-      else if (data.contains("name")) n.name = data["name"].get<std::string>();
+      n.name = StringOr(src, "name", StringOr(data, "name", n.name));
     }
   }
   n.prefab = std::make_shared<const nlohmann::json>(data);
   if (data.contains("rect")) ApplyRect(data["rect"], n.rect);
   if (data.contains("components") && data["components"].is_array()) {
     for (auto& cd : data["components"]) {
-      std::string type = cd.value("type", std::string());
+      if (!cd.is_object()) {
+        LogError("layout: a component of " + n.name + " is not an object");
+        continue;
+      }
+      std::string type = StringOr(cd, "type", "");
       auto c = ComponentRegistry::Create(type);
       if (!c) {
         LogError("layout: unknown component type '" + type + "' on " + n.name);
@@ -103,7 +113,7 @@ bool ComponentRegistry::Has(const std::string& type) { return Factories().count(
 
 void ApplyRect(const nlohmann::json& r, RectTransform& rt) {
   if (!r.is_object()) return;
-  if (r.value("stretch", false)) {
+  if (r.contains("stretch") && r["stretch"].is_boolean() && r["stretch"].get<bool>()) {
     rt.anchorMin = {0, 0};
     rt.anchorMax = {1, 1};
     rt.sizeDelta = {0, 0};
