@@ -117,7 +117,9 @@ TEST(SaveCrashTest, KilledDuringSavesLeavesTheRecordBeforeOrAfter) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> killAfterUs(2'000, 120'000);
 
-  const int kRounds = 60;
+  // 60 in the suite; the long run (CTest label `long`) sets KES_CRASH_ROUNDS=1000.
+  const char* roundsEnv = std::getenv("KES_CRASH_ROUNDS");
+  const int kRounds = roundsEnv && std::atoi(roundsEnv) > 0 ? std::atoi(roundsEnv) : 60;
   int stored = 0;  // the record number in the store before each round
   int progressed = 0;
   const auto start = std::chrono::steady_clock::now();
