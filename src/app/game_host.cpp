@@ -28,6 +28,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/loc/localization.h"
+#include "engine/prefs/dir_lock.h"
 #include "engine/prefs/preferences.h"
 #include "engine/res/paths.h"
 #include "engine/res/settings.h"
@@ -146,11 +147,23 @@ GameHost::~GameHost() {
   _engine.reset();
   eng::Preferences::SetCurrent(nullptr);
   _prefs.reset();
+  _dirLock.reset();
 }
 
 bool GameHost::Boot() {
   if (!_opt.dataDir.empty()) eng::Paths::SetDataDirOverride(_opt.dataDir);
   if (!_opt.systemLanguage.empty()) eng::Device::SetSystemLanguage(_opt.systemLanguage);
+  // Two games on one data folder would each overwrite what the other saved.
+  std::string why;
+  bool busy = false;
+  _dirLock = eng::DirLock::Acquire(eng::Paths::UserDataDir(), why, busy);
+  if (busy) {
+    eng::LogError(why);
+    if (!_opt.headless) eng::ShowErrorDialog("Kestrova", why);
+    return false;
+  }
+  // A folder that cannot even be opened holds nothing to protect: the store says what it can do there.
+  if (!_dirLock) eng::LogError(why);
   if (!eng::InitMedia(_opt.headless)) return false;
   // A fresh start of the game flow (one per process in play; tests boot several in a row).
   GameDataManager::Instance().Reset();

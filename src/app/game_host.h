@@ -14,6 +14,7 @@ namespace eng {
 class IRenderer;
 class IWindow;
 class Preferences;
+class DirLock;
 class Engine;
 class Node;
 }  // namespace eng
@@ -76,6 +77,7 @@ private:
   void Frame(float dt);
   void OpenStartLevel();
   GameOptions _opt;
+  std::unique_ptr<eng::DirLock> _dirLock;  // one game per data folder; released last
   std::unique_ptr<eng::Preferences> _prefs;
   std::unique_ptr<eng::Engine> _engine;
   std::unique_ptr<eng::IWindow> _window;

@@ -1,7 +1,12 @@
 #include "data/game_data_manager.h"
 
+#include <openssl/evp.h>
+
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/sdb_manager.h"
@@ -27,6 +32,11 @@ void GameDataManager::Reset() {
   isFirstAcces = false;
   userInfoCache = UserInfo();
   _cloudSave = nullptr;
+  _lastGoodText.clear();
+  _lastGoodSum.clear();
+  _loadedText.clear();
+  _loadedKept = false;
+  _reportedUnsaved = false;
 }
 
 void GameDataManager::PreInit() {
@@ -61,12 +71,57 @@ void GameDataManager::PreInit() {
   SaveDataToJson(userInfoCache, false);  // locally at every start, never to the cloud from here
 }
 
+namespace {
+
+std::string Checksum(std::string_view text) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr) != 1) return {};
+  static const char* hex = "0123456789abcdef";
+  std::string out = "sha256:";
+  for (unsigned int i = 0; i < len; ++i) {
+    out += hex[md[i] >> 4];
+    out += hex[md[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string GameDataManager::TextChecksum(std::string_view text) { return Checksum(text); }
+
+namespace {
+
+std::string ChecksumKey(const std::string& slot) { return slot + ".checksum"; }
+std::string PreviousKey(const std::string& key) { return key + ".previous"; }
+
+struct Slot {
+  std::string key;
+  std::optional<std::string> text;
+  enum State { Missing, Good, NoChecksum, BadChecksum } state = Missing;
+  bool unreadable = false;  // tried and not a record
+};
+
+Slot ReadSlot(eng::Preferences* prefs, const std::string& key) {
+  Slot s{key, prefs ? prefs->Get(key) : std::nullopt};
+  if (!s.text) return s;
+  std::optional<std::string> sum = prefs->Get(ChecksumKey(key));
+  s.state = !sum ? Slot::NoChecksum : *sum == Checksum(*s.text) ? Slot::Good : Slot::BadChecksum;
+  return s;
+}
+
+}  // namespace
+
 UserInfo GameDataManager::InitData(SaveDataType dataType, const UserInfo& defaultT) {
   const std::string key = SaveDataTypeName(dataType);
   eng::Preferences* prefs = eng::Preferences::Current();
-  if (prefs && prefs->HasKey(key)) {
+  if (prefs && (prefs->HasKey(key) || prefs->HasKey(PreviousKey(key)))) {
     UserInfo record = LoadDataFromJson(dataType, defaultT);
     record.DefaultCheck(defaultT);
+    // A record that held values out of range keeps a copy of its text, so nothing stored is lost.
+    if (record.CheckRanges(RecordLimits::FromContent()) > 0 && !_loadedKept && !_loadedText.empty())
+      KeepAside(key, _loadedText, "damaged");
+    _loadedText.clear();
     return record;
   }
   if (!prefs) eng::LogError("[DB] no preferences store: the record lives in memory only");
@@ -78,24 +133,58 @@ UserInfo GameDataManager::InitData(SaveDataType dataType, const UserInfo& defaul
 UserInfo GameDataManager::LoadDataFromJson(SaveDataType saveDataType, const UserInfo& defaultT) {
   const std::string key = SaveDataTypeName(saveDataType);
   eng::Preferences* prefs = eng::Preferences::Current();
-  std::optional<std::string> text = prefs ? prefs->Get(key) : std::nullopt;
-  if (!text) {
+  _loadedText.clear();
+  _loadedKept = false;
+  Slot slots[] = {ReadSlot(prefs, key), ReadSlot(prefs, PreviousKey(key))};
+  if (!slots[0].text && !slots[1].text) {
     isFirstAcces = true;
     return defaultT;
   }
+  // First the newest slot that matches its checksum, then whatever still reads, newest first.
   UserInfo record;
   std::vector<std::string> problems;
-  if (!UserInfo::TryParse(*text, record, &problems)) {
-    eng::LogError("[DB] the stored " + key + " (" + std::to_string(text->size()) +
-                  " bytes) is not a readable record: starting from the default record");
-    KeepAside(key, *text, "unreadable");
+  Slot* chosen = nullptr;
+  for (bool trusted : {true, false}) {
+    for (Slot& s : slots) {
+      if (chosen || !s.text || (s.state == Slot::Good || s.state == Slot::NoChecksum) != trusted) continue;
+      problems.clear();
+      if (UserInfo::TryParse(*s.text, record, &problems))
+        chosen = &s;
+      else
+        s.unreadable = true;
+    }
+  }
+  for (Slot& s : slots) {
+    if (!s.text || &s == chosen) continue;
+    // An older slot passed over for a newer good one is only history, not damage.
+    if (chosen == &slots[0] && &s == &slots[1]) continue;
+    const bool badSum = s.state == Slot::BadChecksum;
+    eng::LogError("[DB] the stored " + s.key + " (" + std::to_string(s.text->size()) + " bytes) " +
+                  (badSum ? "fails its checksum" : "") + (badSum && s.unreadable ? " and " : "") +
+                  (s.unreadable ? "is not a readable record" : "") +
+                  (chosen ? ": the record of " + chosen->key + " is used instead" : std::string()));
+    KeepAside(s.key, *s.text, s.unreadable ? "unreadable" : "damaged");
+  }
+  if (!chosen) {
+    eng::LogError("[DB] no stored " + key + " can be read: starting from the default record");
     return defaultT;
   }
+  if (chosen->state == Slot::NoChecksum)
+    eng::Log("[DB] the stored " + chosen->key + " has no checksum (saved by an older version): taken as it is");
   if (!problems.empty()) {
-    eng::LogError("[DB] the stored " + key + " was partly damaged (" + std::to_string(problems.size()) +
+    eng::LogError("[DB] the stored " + chosen->key + " was partly damaged (" + std::to_string(problems.size()) +
                   " problems): the readable parts are kept");
-    KeepAside(key, *text, "damaged");
+    KeepAside(chosen->key, *chosen->text, "damaged");
+    _loadedKept = true;
   }
+  // A whole record is the previous slot of the next save; a repaired one is not trusted that far.
+  _lastGoodText.clear();
+  _lastGoodSum.clear();
+  if (problems.empty() && chosen->state != Slot::BadChecksum) {
+    _lastGoodText = *chosen->text;
+    _lastGoodSum = Checksum(_lastGoodText);
+  }
+  _loadedText = std::move(*chosen->text);
   return record;
 }
 
@@ -118,14 +207,37 @@ void GameDataManager::KeepAside(const std::string& key, const std::string& text,
 bool GameDataManager::SaveDataToJson(const UserInfo& data, bool isSaveWithCloud) {
   const std::string key = SaveDataTypeName(data.saveDataType);
   std::string json = data.ToJsonText();
+  std::string sum = Checksum(json);
   eng::Preferences* prefs = eng::Preferences::Current();
-  bool stored = prefs && prefs->SetString(key, json);
-  if (!stored)
+  const std::string checksumKey = ChecksumKey(key), previousKey = PreviousKey(key),
+                    previousChecksumKey = ChecksumKey(previousKey);
+  // One transaction: the newest record and its checksum, and the last good one before it as the older slot
+  // (kept as it is when nothing changed, so the older slot stays a different record).
+  std::vector<std::pair<std::string_view, std::string_view>> rows;
+  if (!_lastGoodText.empty() && _lastGoodText != json) {
+    rows.emplace_back(previousKey, _lastGoodText);
+    rows.emplace_back(previousChecksumKey, _lastGoodSum);
+  }
+  rows.emplace_back(key, json);
+  rows.emplace_back(checksumKey, sum);
+  bool stored = prefs && prefs->SetStrings(rows);
+  if (stored) {
+    _lastGoodText = json;
+    _lastGoodSum = std::move(sum);
+  } else if (!_reportedUnsaved) {
+    // Once a run: a store that cannot be written fails every save the same way.
+    _reportedUnsaved = true;
     eng::LogError("[DB] saving " + key + " failed" + (prefs ? "" : ": no preferences store") +
                   "; the record is kept in memory");
+  }
   // The cloud copy is still worth sending when the local write failed: it may be the only one to survive.
   if (isSaveWithCloud && _cloudSave) _cloudSave(json);
   return stored;
 }
 
 bool GameDataManager::SaveUserCache(bool iswithSaveCloud) { return SaveDataToJson(userInfoCache, iswithSaveCloud); }
+
+bool GameDataManager::CanSave() const {
+  eng::Preferences* prefs = eng::Preferences::Current();
+  return prefs && prefs->Ok();
+}

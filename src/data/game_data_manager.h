@@ -3,11 +3,18 @@
 // default record on the first launch), keeps it as `userInfoCache` for the whole run and writes it back,
 // at once, on every save request; a save can also hand the same JSON text to the cloud sync.
 //
+// Two slots: every save stores the record under "UserInfo" (the JSON text as it always was) with its checksum
+// under "UserInfo.checksum", and in the same transaction keeps the record saved before it under
+// "UserInfo.previous" (checksum "UserInfo.previous.checksum"). A start takes the newest slot whose text
+// matches its checksum; a record from before checksums (no checksum row) is taken as it is. Values out of
+// range are repaired field by field after the load.
+//
 // Stored text that is not a readable record is never thrown away: it is kept under
-// "UserInfo.unreadable-<yyyyMMddHHmmss>" (or "UserInfo.damaged-..." when parts of it were salvaged) before the
-// record is rewritten.
+// "UserInfo.unreadable-<yyyyMMddHHmmss>" (or "UserInfo.damaged-..." when it failed its checksum or parts of
+// it were repaired) before the record is rewritten.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "data/user_info.h"
 
@@ -35,12 +42,17 @@ public:
   bool SaveDataToJson(const UserInfo& data, bool isSaveWithCloud);
   // Writes userInfoCache.
   bool SaveUserCache(bool iswithSaveCloud = true);
+  // Whether saves reach the disk this run (false: a read-only or missing store; the game says so once).
+  bool CanSave() const;
 
   // Where saves with cloud send their JSON text (set by the cloud sync; none until then).
   void SetCloudSaveHook(std::function<void(const std::string&)> hook) { _cloudSave = std::move(hook); }
 
   // Back to the state before the first PreInit (tests; a restart of the game flow).
   void Reset();
+
+  // The checksum stored beside a record's text: "sha256:" and the hex digest.
+  static std::string TextChecksum(std::string_view text);
 
   // The first-launch content language for a system language code: "ja" 2, "ko" 0, anything else 1.
   static int LanguageIndexOf(const std::string& systemLanguage);
@@ -51,4 +63,12 @@ private:
   void KeepAside(const std::string& key, const std::string& text, const std::string& tag);
 
   std::function<void(const std::string&)> _cloudSave;
+  // The text of the last record known good (saved, or loaded with a matching checksum): the previous slot of
+  // the next save. Empty when there is none to trust.
+  std::string _lastGoodText;
+  std::string _lastGoodSum;
+  // The text the record was loaded from, until the start-up repair decided whether to keep a copy of it.
+  std::string _loadedText;
+  bool _loadedKept = false;
+  bool _reportedUnsaved = false;
 };

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "data/sdb_manager.h"
 #include "engine/core/log.h"
@@ -188,7 +191,7 @@ void UserInfo::DefaultCheck(const DataBase& defaultMe) {
   if (currentLan < 0 || currentLan >= kLanguageCount) {
     int lan = def->currentLan >= 0 && def->currentLan < kLanguageCount ? def->currentLan : 1;
     eng::LogError("[DB] UserInfo.currentLan: " + std::to_string(currentLan) + " is no language, set to " +
-                  std::to_string(lan));
+                  std::to_string(lan) + " (the default's, from the system language)");
     currentLan = lan;
   }
   CompleteList(gameCnt, def->gameCnt, "gameCnt", 0);
@@ -202,6 +205,95 @@ void UserInfo::DefaultCheck(const DataBase& defaultMe) {
   CompleteLists(bonusDictionary, "bonusDictionary");
   CompleteLists(dictionaries, "dictionaries");
   CompleteLists(clearStage, "clearStage");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Ranges
+
+RecordLimits RecordLimits::FromContent() {
+  RecordLimits r;
+  const StageData* sd = SdbManager::GetSdbOrNull<StageData>();
+  if (!sd) return r;
+  for (const StageDic& dic : sd->_allStageData) {
+    std::vector<int> levels;
+    // Stages are numbered from 1 without gaps: count up while the next one is there.
+    for (int stage = 1;; ++stage) {
+      const StageLeveles* sl = dic.Find(stage);
+      if (!sl) break;
+      levels.push_back(static_cast<int>(sl->list.size()));
+    }
+    r.levelsPerStage.push_back(std::move(levels));
+  }
+  return r;
+}
+
+namespace {
+
+int Fixed(const std::string& field, const std::string& what) {
+  eng::LogError("[DB] UserInfo." + field + ": " + what);
+  return 1;
+}
+
+// A count the player holds or has earned: never below 0.
+int NotNegative(NullableList<int>& list, const char* name) {
+  int fixes = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] < 0) {
+      fixes += Fixed(std::string(name) + "[" + std::to_string(i) + "]", std::to_string(list[i]) + " is below 0, set to 0");
+      list[i] = 0;
+    }
+  return fixes;
+}
+
+}  // namespace
+
+int UserInfo::CheckRanges(const RecordLimits& limits) {
+  int fixes = NotNegative(coin, "coin") + NotNegative(hintItem, "hintItem") + NotNegative(gameCnt, "gameCnt");
+  for (size_t i = 0; i < gauges.size(); ++i) {
+    int g = gauges[i];
+    if (g < 0 || g > 100) {
+      gauges[i] = std::clamp(g, 0, 100);
+      fixes += Fixed("gauges[" + std::to_string(i) + "]",
+                     std::to_string(g) + " is outside 0..100, set to " + std::to_string(gauges[i]));
+    }
+  }
+  if (gameEndCount < 0) {
+    fixes += Fixed("gameEndCount", std::to_string(gameEndCount) + " is below 0, set to 0");
+    gameEndCount = 0;
+  }
+  for (size_t i = 0; i < maxSL.size(); ++i) {
+    const StageLevel was = maxSL[i];
+    StageLevel sl = was;
+    const std::vector<int>* levels = i < limits.levelsPerStage.size() ? &limits.levelsPerStage[i] : nullptr;
+    if (sl.stageIdx < 1) sl = StageLevel(1, 0);
+    if (sl.levelIdx < 0) sl.levelIdx = 0;
+    if (levels) {
+      // One past the last stage is where a player stands who has cleared everything.
+      const int stages = static_cast<int>(levels->size());
+      if (sl.stageIdx > stages + 1) sl = StageLevel(stages + 1, 0);
+      const int inStage = sl.stageIdx <= stages ? (*levels)[static_cast<size_t>(sl.stageIdx - 1)] : 1;
+      if (sl.levelIdx > std::max(inStage, 1) - 1) sl.levelIdx = std::max(inStage, 1) - 1;
+    }
+    if (!(sl == was)) {
+      maxSL[i] = sl;
+      fixes += Fixed("maxSL[" + std::to_string(i) + "]",
+                     "{" + std::to_string(was.stageIdx) + "," + std::to_string(was.levelIdx) +
+                         "} is no level of the content, set to {" + std::to_string(sl.stageIdx) + "," +
+                         std::to_string(sl.levelIdx) + "}");
+    }
+  }
+  // Entry k belongs to stage k + 1: there are no more entries than stages.
+  for (size_t i = 0; i < clearStage.size() && i < limits.levelsPerStage.size(); ++i) {
+    auto& list = clearStage[i].list;
+    const size_t stages = limits.levelsPerStage[i].size();
+    if (list.size() > stages) {
+      fixes += Fixed("clearStage[" + std::to_string(i) + "]", std::to_string(list.size()) + " entries for " +
+                                                                  std::to_string(stages) + " stages, cut to " +
+                                                                  std::to_string(stages));
+      list.resize(stages);
+    }
+  }
+  return fixes;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -478,7 +570,9 @@ public:
   }
   static bool Get(const J& v, std::string& out) {
     if (!v.is_string()) return false;
-    out = v.template get_ref<const typename J::string_t&>();
+    const auto& text = v.template get_ref<const typename J::string_t&>();
+    if (text.size() > UserInfo::kMaxWordBytes) return false;  // no word of the game is that long
+    out = text;
     return true;
   }
   static bool Get(const J& v, float& out) {
@@ -532,11 +626,12 @@ public:
   bool GetVec(const J& v, std::vector<T>& out, bool keepPositions, const std::string& name) {
     if (!v.is_array()) return false;
     out.clear();
-    out.reserve(v.size());
+    const size_t n = std::min(v.size(), UserInfo::kMaxListEntries);
+    out.reserve(n);
     size_t bad = 0;
-    for (const J& e : v) {
+    for (size_t i = 0; i < n; ++i) {
       T item{};
-      if (Get(e, item)) {
+      if (Get(v[i], item)) {
         out.push_back(std::move(item));
       } else {
         ++bad;
@@ -545,7 +640,12 @@ public:
     }
     if (bad)
       Problem(name + ": " + std::to_string(bad) + " unreadable entr" + (bad == 1 ? "y " : "ies ") +
-              (keepPositions ? "set to zero" : "dropped"));
+              (keepPositions ? "set to zero" : "dropped") +
+              (std::is_same_v<T, BonusData> || std::is_same_v<T, std::string>
+                   ? " (words longer than " + std::to_string(UserInfo::kMaxWordBytes) + " bytes count as unreadable)"
+                   : std::string()));
+    if (v.size() > n)
+      Problem(name + ": " + std::to_string(v.size()) + " entries, only the first " + std::to_string(n) + " kept");
     return true;
   }
 
@@ -640,7 +740,14 @@ UserInfo ReadRecord(const J& j, std::vector<std::string>* problems) {
               (Reader<J>::Get(*it, t) && t == 0);
     if (!ok) r.Problem("saveDataType: not UserInfo, kept UserInfo");
   }
-  r.Field(j, "currentLan", u.currentLan);
+  // A language that cannot be read is no language: DefaultCheck then takes the system language's.
+  if (auto it = j.find("currentLan"); it == j.end()) {
+    eng::LogError("[DB] UserInfo.currentLan: missing, taken as no language");
+    u.currentLan = -1;
+  } else if (!Reader<J>::Get(*it, u.currentLan)) {
+    r.Problem("currentLan: " + std::string(it->type_name()) + " where an int belongs, taken as no language");
+    u.currentLan = -1;
+  }
   r.ListField(j, "gameCnt", u.gameCnt);
   r.ListField(j, "coin", u.coin);
   r.ListField(j, "hintItem", u.hintItem);
@@ -680,9 +787,89 @@ UserInfo UserInfo::FromJson(const nlohmann::ordered_json& j, std::vector<std::st
   return ReadRecord(j, problems);
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629: no overlong forms, no surrogates, nothing past
+// U+10FFFF), or 0.
+size_t Utf8Length(const std::string& s, size_t i) {
+  const auto b = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned c = b(i);
+  auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return b(k) >= lo && b(k) <= hi; };
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c == 0xE0) return cont(i + 1, 0xA0) && cont(i + 2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  if (c == 0xED) return cont(i + 1, 0x80, 0x9F) && cont(i + 2) ? 3 : 0;
+  if (c == 0xF0) return cont(i + 1, 0x90) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  if (c == 0xF4) return cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  return 0;
+}
+
+// The text with what a damaged byte typically leaves behind made readable: bytes that are not UTF-8 (and raw
+// control characters inside strings) become U+FFFD, numbers beyond the range of any number become null.
+std::string RepairText(const std::string& in, int& repairs) {
+  std::string out;
+  out.reserve(in.size() + 16);
+  bool inString = false;
+  for (size_t i = 0; i < in.size();) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    const size_t len = Utf8Length(in, i);
+    if (len == 0 || (inString && c < 0x20)) {
+      out += "\xEF\xBF\xBD";
+      ++repairs;
+      ++i;
+      continue;
+    }
+    if (inString) {
+      if (c == '\\' && i + 1 < in.size() && Utf8Length(in, i + 1) == 1 && static_cast<unsigned char>(in[i + 1]) >= 0x20) {
+        out.append(in, i, 2);
+        i += 2;
+        continue;
+      }
+      if (c == '"') inString = false;
+      out.append(in, i, len);
+      i += len;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = i + 1;
+      while (end < in.size() && std::strchr("0123456789.eE+-", in[end])) ++end;
+      const std::string number = in.substr(i, end - i);
+      const double d = std::strtod(number.c_str(), nullptr);
+      if (std::isfinite(d)) {
+        out += number;
+      } else {
+        out += "null";
+        ++repairs;
+      }
+      i = end;
+      continue;
+    }
+    out += static_cast<char>(c);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool UserInfo::TryParse(const std::string& text, UserInfo& out, std::vector<std::string>* problems) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
+  if (j.is_discarded()) {
+    int repairs = 0;
+    std::string repaired = RepairText(text, repairs);
+    if (repairs == 0) return false;
+    j = nlohmann::json::parse(repaired, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const std::string what = "record: " + std::to_string(repairs) +
+                             " damaged bytes or numbers beyond any range, read as U+FFFD or null";
+    eng::LogError("[DB] UserInfo." + what);
+    if (problems) problems->push_back("UserInfo." + what);
+  }
+  if (!j.is_object()) return false;
   out = ReadRecord(j, problems);
   return true;
 }

@@ -136,9 +136,20 @@ protected:
   DataBase& operator=(const DataBase&) = default;
 };
 
+// What the content allows a record to hold: per language, the number of levels of each stage (entry k is
+// stage k + 1). A language without an entry is not checked against the content.
+struct RecordLimits {
+  std::vector<std::vector<int>> levelsPerStage;
+  // From the registered StageData (its stage and level counts are plain text, no decryption needed).
+  static RecordLimits FromContent();
+};
+
 class UserInfo : public DataBase {
 public:
   static constexpr int kLanguageCount = 3;
+  // Beyond these a stored list or word is damage, not play: reading stops there so a start stays fast.
+  static constexpr size_t kMaxListEntries = 100000;
+  static constexpr size_t kMaxWordBytes = 256;
 
   // Fields in declaration order (also the member order of the JSON text).
   int currentLan = 0;
@@ -193,6 +204,12 @@ public:
   // logged.
   void DefaultCheck(const DataBase& defaultMe) override;
 
+  // After DefaultCheck: every value within what the game can hold, each repair logged once with its field.
+  // Coins, hints and counts not below 0, gauges 0..100, maxSL a real level of the content (stage from 1,
+  // at most one past the last stage, a level of that stage), clearStage no longer than the content's stages.
+  // Returns the number of repairs.
+  int CheckRanges(const RecordLimits& limits);
+
   // JSON form. ToJsonText() is ToJson().dump() (compact), made without building the whole tree each time.
   nlohmann::ordered_json ToJson() const;
   std::string ToJsonText() const;
@@ -202,7 +219,8 @@ public:
   static UserInfo FromJson(const nlohmann::json& j, std::vector<std::string>* problems = nullptr);
   static UserInfo FromJson(const nlohmann::ordered_json& j, std::vector<std::string>* problems = nullptr);
   // Parses a stored text. False (and `out` untouched) when it is not JSON or not a JSON object; `problems`
-  // as for FromJson.
+  // as for FromJson. A text that is JSON but for bytes that are not UTF-8 or numbers beyond any range (a
+  // damaged byte) is read with those replaced (U+FFFD, null), which counts as a problem.
   static bool TryParse(const std::string& text, UserInfo& out, std::vector<std::string>* problems = nullptr);
 
   // The default record of the content registry (CommonSetting.defualtUserInfo), or nullptr when no

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "data/sdb_manager.h"
@@ -246,6 +247,107 @@ TEST_F(GameDataManagerTest, CloudGetsTheSameTextOnlyWhenAsked) {
   GameDataManager::userInfoCache.coin[1] = 7;
   EXPECT_TRUE(gdm.SaveUserCache(true));
   EXPECT_EQ(Stored().coin[1], 7);
+}
+
+// Two saves, then the newest slot damaged in every way we know of: the start takes the newest record that can
+// be trusted, which is never older than the one before the last change, and keeps the damaged text aside.
+TEST_F(GameDataManagerTest, DamagedNewestSlotCostsAtMostTheLastChange) {
+  enum Want { Newest, Previous };
+  struct Case {
+    const char* what;
+    std::function<void(eng::Preferences&)> damage;
+    Want want;
+    const char* asideTag;  // the damaged text kept under "UserInfo.<tag>-...", or nullptr
+  } cases[] = {
+      {"untouched", [](eng::Preferences&) {}, Newest, nullptr},
+      {"1e400 in coin",
+       [](eng::Preferences& p) {
+         std::string t = p.GetString("UserInfo");
+         p.SetString("UserInfo", t.replace(t.find("\"coin\":[200,"), 12, "\"coin\":[200,1e400"));
+       },
+       Previous, "damaged"},
+      {"invalid UTF-8 in one word",
+       [](eng::Preferences& p) {
+         std::string t = p.GetString("UserInfo");
+         p.SetString("UserInfo", t.replace(t.find("NEWWORD"), 3, "N\xff\xfe"));
+       },
+       Previous, "damaged"},
+      {"one digit changed",
+       [](eng::Preferences& p) {
+         std::string t = p.GetString("UserInfo");
+         p.SetString("UserInfo", t.replace(t.find("250"), 3, "950"));
+       },
+       Previous, "damaged"},
+      {"cut off", [](eng::Preferences& p) { p.SetString("UserInfo", p.GetString("UserInfo").substr(0, 40)); },
+       Previous, "damaged"},
+      {"emptied", [](eng::Preferences& p) { p.SetString("UserInfo", ""); }, Previous, "damaged"},
+      {"not JSON and no checksum", [](eng::Preferences& p) {
+         p.SetString("UserInfo", "{\"coin\":[");
+         p.DeleteKey("UserInfo.checksum");
+       },
+       Previous, "unreadable"},
+      {"row gone", [](eng::Preferences& p) { p.DeleteKey("UserInfo"); }, Previous, nullptr},
+      {"checksum damaged", [](eng::Preferences& p) { p.SetString("UserInfo.checksum", "sha256:00"); }, Previous,
+       "damaged"},
+      // A record of an older version has no checksum at all: it is taken as it is.
+      {"checksum row gone", [](eng::Preferences& p) { p.DeleteKey("UserInfo.checksum"); }, Newest, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Launch("en");
+    UserInfo& u = GameDataManager::userInfoCache;
+    u.coin[1] = 250;  // the change before the last
+    ASSERT_TRUE(GameDataManager::Instance().SaveUserCache());
+    u.coin[2] = 300;  // the last change
+    u.dictionaries[1].list.push_back("NEWWORD");
+    ASSERT_TRUE(GameDataManager::Instance().SaveUserCache());
+
+    c.damage(*prefs);
+    eng::LogCapture cap;
+    Launch("en");
+    const UserInfo& now = GameDataManager::userInfoCache;
+    EXPECT_FALSE(GameDataManager::Instance().isFirstAcces);
+    EXPECT_EQ(now.coin[1], 250);
+    EXPECT_EQ(now.coin[2], c.want == Newest ? 300 : 200);
+    EXPECT_EQ(now.dictionaries[1].list.size(), c.want == Newest ? 1u : 0u);
+    for (std::string tag : {"damaged", "unreadable"})
+      EXPECT_EQ(prefs->HasKey("UserInfo." + tag + "-20261223100000"), c.asideTag && tag == c.asideTag) << tag;
+    if (c.want == Previous && c.asideTag) EXPECT_TRUE(cap.Contains("ERROR: [DB] the stored UserInfo"));
+
+    // The start wrote a whole newest slot again, and the next start reads it without complaint.
+    eng::LogCapture again;
+    Launch("en");
+    EXPECT_EQ(GameDataManager::userInfoCache.coin[2], now.coin[2]);
+    EXPECT_FALSE(again.Contains("ERROR: [DB]"));
+
+    // A clean data folder for the next case.
+    Restart();
+    prefs->DeleteAll();
+  }
+}
+
+// A record that is stored whole but holds values the game cannot hold keeps the rest, and a copy of its text.
+TEST_F(GameDataManagerTest, OutOfRangeValuesAreRepairedFieldByFieldAtLoad) {
+  Restart();
+  UserInfo old = DesignersDefault();
+  old.currentLan = 1;
+  old.coin = {-999999, 50, 2};
+  old.maxSL = {StageLevel(1, 0), StageLevel(-5, -3), StageLevel(1, 0)};
+  old.dictionaries = {ListParent<std::string>{}, ListParent<std::string>{{"KEEP"}}, ListParent<std::string>{}};
+  nlohmann::ordered_json j = old.ToJson();
+  j["currentLan"] = "1";  // the wrong type: falls back on the system language's, like 7 would
+  const std::string text = j.dump();
+  ASSERT_TRUE(prefs->SetString("UserInfo", text));
+  eng::LogCapture cap;
+  Launch("ja");
+  const UserInfo& u = GameDataManager::userInfoCache;
+  EXPECT_EQ(u.currentLan, 2);
+  EXPECT_EQ(u.coin.Items(), (std::vector<int>{0, 50, 2}));
+  EXPECT_EQ(u.maxSL[1], StageLevel(1, 0));
+  EXPECT_EQ(u.dictionaries[1].list, std::vector<std::string>{"KEEP"});
+  EXPECT_TRUE(cap.Contains("UserInfo.coin[0]: -999999 is below 0"));
+  EXPECT_TRUE(cap.Contains("UserInfo.maxSL[1]: {-5,-3}"));
+  EXPECT_EQ(prefs->GetString("UserInfo.damaged-20261223100000"), text);
 }
 
 }  // namespace

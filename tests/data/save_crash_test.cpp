@@ -154,7 +154,13 @@ TEST(SaveCrashTest, KilledDuringSavesLeavesTheRecordBeforeOrAfter) {
       EXPECT_EQ(stored, 0) << "round " << round << ": the record is lost";
       continue;
     }
+    // Both slots are whole records that match their checksums, the older one before the newest.
+    EXPECT_EQ(prefs.GetString("UserInfo.checksum"), GameDataManager::TextChecksum(*text)) << "round " << round;
     int now = CheckWhole(*text);
+    if (std::optional<std::string> older = prefs.Get("UserInfo.previous")) {
+      EXPECT_EQ(prefs.GetString("UserInfo.previous.checksum"), GameDataManager::TextChecksum(*older));
+      EXPECT_LT(CheckWhole(*older), now) << "round " << round;
+    }
     EXPECT_TRUE(now == lastDone || now == lastDone + 1)
         << "round " << round << ": stored record " << now << ", last save reported done " << lastDone;
     if (now > stored) ++progressed;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -181,7 +182,7 @@ TEST_F(UserInfoTest, WrongTypesAreLoggedAndKeepDefaultsNotTheWholeRecord) {
       {"coin", R"("lots")", "null"},
       {"coin", "[1, \"x\", 3]", "[1,0,3]"},  // positions are languages: a bad entry becomes 0
       {"coin", "[1, 2147483648, 3]", "[1,0,3]"},
-      {"currentLan", R"("en")", "0"},
+      {"currentLan", R"("en")", "-1"},  // no language: the start-up repair takes the system language's
       {"isBgmOn", "1", "true"},
       {"lastGetRewardTime", R"("2026-12-23 09:05:07.250")", R"("2000-01-01 00:00:00")"},
       {"clearStage", R"([{"list":[true,"x",true]},{"list":null},null])",
@@ -360,6 +361,127 @@ TEST_F(UserInfoTest, InvalidUtf8InAWordStillSaves) {
   UserInfo back;
   EXPECT_TRUE(UserInfo::TryParse(text, back));
   EXPECT_EQ(back.dictionaries[1].list.size(), 3u);
+}
+
+// One damaged byte or number no longer costs the whole record: the rest of it is read.
+TEST_F(UserInfoTest, DamagedBytesAndHugeNumbersCostOnlyTheirField) {
+  const std::string good = SampleRecord().ToJsonText();
+  auto damaged = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return t.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(const UserInfo&)> check;
+  } cases[] = {
+      {"1e400 in coin", damaged("\"coin\":[100,", "\"coin\":[1e400,"),
+       [](const UserInfo& u) { EXPECT_EQ(u.coin.Items(), (std::vector<int>{0, 250, 0})); }},
+      {"-1e400 in gauges", damaged("\"gauges\":[10", "\"gauges\":[-1e400"),
+       [](const UserInfo& u) { EXPECT_EQ(u.gauges[0], 0); }},
+      {"invalid UTF-8 in a word", damaged("TEAR\"}", "TE\xff\xfeR\"}"),
+       [](const UserInfo& u) { EXPECT_EQ(u.gettedBonusWords[1].list[0].bonusWord, "TE\xEF\xBF\xBD\xEF\xBF\xBDR"); }},
+      {"a control byte in a word", damaged("RATE", "RA\x01" "E"),
+       [](const UserInfo& u) { EXPECT_EQ(u.dictionaries[1].list[0], "RA\xEF\xBF\xBD" "E"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserInfo u;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(UserInfo::TryParse(c.text, u, &problems));
+    EXPECT_FALSE(problems.empty());  // so the store keeps the text aside
+    c.check(u);
+    EXPECT_EQ(u.maxSL[1], StageLevel(4, 0));  // the rest is all there
+    EXPECT_EQ(u.gameEndCount, 42);
+    EXPECT_EQ(u.dictionaries[2].list, std::vector<std::string>{"かき"});
+  }
+}
+
+TEST_F(UserInfoTest, CurrentLanOfAnyWrongTypeFallsBackLikeAnUnknownLanguage) {
+  UserInfo def = SampleRecord();
+  def.currentLan = 2;  // the system language's
+  const char* values[] = {"\"1\"", "1.5", "null", "true", "[1]", "7", "-1", "2147483648", nullptr};
+  for (const char* value : values) {
+    SCOPED_TRACE(value ? value : "missing");
+    eng::LogCapture cap;
+    std::string text = value ? std::string("{\"currentLan\":") + value + "}" : "{}";
+    UserInfo u;
+    ASSERT_TRUE(UserInfo::TryParse(text, u));
+    u.DefaultCheck(def);
+    EXPECT_EQ(u.currentLan, 2);
+    EXPECT_TRUE(cap.Contains("set to 2"));
+    EXPECT_FALSE(cap.Contains("kept 0"));
+  }
+}
+
+TEST_F(UserInfoTest, RangesAreCheckedFieldByFieldAgainstTheContent) {
+  RecordLimits limits;
+  limits.levelsPerStage = {std::vector<int>(3, 10), std::vector<int>{10, 4, 10}};
+  struct Case {
+    const char* what;
+    std::function<void(UserInfo&)> damage;
+    std::function<void(const UserInfo&)> check;
+  } cases[] = {
+      {"maxSL {0,0}", [](UserInfo& u) { u.maxSL[0] = StageLevel(0, 0); },
+       [](const UserInfo& u) { EXPECT_EQ(u.maxSL[0], StageLevel(1, 0)); }},
+      {"maxSL {-5,-3}", [](UserInfo& u) { u.maxSL[0] = StageLevel(-5, -3); },
+       [](const UserInfo& u) { EXPECT_EQ(u.maxSL[0], StageLevel(1, 0)); }},
+      {"maxSL at INT_MAX", [](UserInfo& u) { u.maxSL[0] = StageLevel(INT32_MAX, INT32_MAX); },
+       [](const UserInfo& u) { EXPECT_EQ(u.maxSL[0], StageLevel(4, 0)); }},  // one past the last stage
+      {"maxSL level past its stage", [](UserInfo& u) { u.maxSL[1] = StageLevel(2, 7); },
+       [](const UserInfo& u) { EXPECT_EQ(u.maxSL[1], StageLevel(2, 3)); }},
+      {"maxSL past the end with a level", [](UserInfo& u) { u.maxSL[1] = StageLevel(4, 5); },
+       [](const UserInfo& u) { EXPECT_EQ(u.maxSL[1], StageLevel(4, 0)); }},
+      {"negative coins and hints", [](UserInfo& u) {
+         u.coin[1] = -999999;
+         u.hintItem[2] = -1;
+       },
+       [](const UserInfo& u) { EXPECT_EQ(u.coin[1], 0);
+         EXPECT_EQ(u.hintItem[2], 0); }},
+      {"gauge over 100", [](UserInfo& u) { u.gauges[0] = 250; },
+       [](const UserInfo& u) { EXPECT_EQ(u.gauges[0], 100); }},
+      {"clearStage longer than the content", [](UserInfo& u) { u.clearStage[0].list.assign(1000000, true); },
+       [](const UserInfo& u) { EXPECT_EQ(u.clearStage[0].list.size(), 3u); }},
+      {"negative counts", [](UserInfo& u) {
+         u.gameCnt[0] = -4;
+         u.gameEndCount = -1;
+       },
+       [](const UserInfo& u) { EXPECT_EQ(u.gameCnt[0], 0);
+         EXPECT_EQ(u.gameEndCount, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserInfo u = SampleRecord();
+    UserInfo untouched = u;
+    EXPECT_EQ(u.CheckRanges(limits), 0);  // a sound record is left alone
+    eng::LogCapture cap;
+    c.damage(u);
+    EXPECT_GE(u.CheckRanges(limits), 1);
+    c.check(u);
+    EXPECT_TRUE(cap.Contains("ERROR: [DB] UserInfo."));
+    EXPECT_EQ(u.CheckRanges(limits), 0);  // logged once: the repair holds
+    EXPECT_EQ(u.dictionaries, untouched.dictionaries);
+  }
+  // A language the content does not know is only kept from negative values.
+  UserInfo u = SampleRecord();
+  u.maxSL[2] = StageLevel(500, 3);
+  EXPECT_EQ(u.CheckRanges(limits), 0);
+}
+
+TEST_F(UserInfoTest, HugeWordsAndListsAreCappedWhileReading) {
+  ojson j = SampleRecord().ToJson();
+  j["dictionaries"][1]["list"].push_back(std::string(8 * 1024 * 1024, 'A'));
+  j["gettedBonusWords"][0]["list"] = ojson::array();
+  for (size_t i = 0; i < UserInfo::kMaxListEntries + 5; ++i)
+    j["gettedBonusWords"][0]["list"].push_back({{"bonusWord", "W"}});
+  UserInfo u;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(UserInfo::TryParse(j.dump(), u, &problems));
+  EXPECT_EQ(u.dictionaries[1].list, (std::vector<std::string>{"RATE", "TEAR"}));
+  EXPECT_EQ(u.gettedBonusWords[0].list.size(), UserInfo::kMaxListEntries);
+  EXPECT_EQ(problems.size(), 2u);
 }
 
 }  // namespace

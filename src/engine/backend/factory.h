@@ -22,5 +22,8 @@ std::unique_ptr<IAudio> CreateNullAudio();  // records what played
 std::shared_ptr<ImageData> LoadImageFile(const std::string& path);
 // The same from bytes in memory (a download); `what` names them in the log.
 std::shared_ptr<ImageData> DecodeImage(const void* data, size_t size, const std::string& what);
+// A message the player must see before the game can show anything (a dialog of the desktop); false when there
+// is no display to show it on.
+bool ShowErrorDialog(const std::string& title, const std::string& message);
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/prefs/preferences.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <ctime>
@@ -30,15 +31,21 @@ struct Stmt {
   ~Stmt() { sqlite3_finalize(s); }
 };
 
-bool BindText(sqlite3_stmt* s, int i, const std::string& v) {
-  return sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+// The text must outlive the statement's step (it is not copied).
+bool BindText(sqlite3_stmt* s, int i, std::string_view v) {
+  return sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC) == SQLITE_OK;
 }
+
+// Whether this process may write `p` (a file, or a folder to create files in). Permissions alone do not bind
+// the superuser, so a read-only mount is asked too.
+bool MayWrite(const fs::path& p) { return access(p.c_str(), W_OK) == 0; }
 }  // namespace
 
 struct Preferences::Impl {
   std::string path;
   sqlite3* db = nullptr;
   bool durable = false;  // false: in memory only
+  bool readOnly = false;  // the file could be read but not written
   bool reportedMemory = false;
   int lastError = SQLITE_OK;  // of the last failed TryOpen
   mutable std::mutex mutex;
@@ -114,22 +121,54 @@ struct Preferences::Impl {
   }
 
   // Whatever rows of a damaged store can still be read, so a fresh store can keep them.
-  static std::vector<std::pair<std::string, std::string>> Salvage(const std::string& file) {
+  // `ok` tells whether the table could be read at all.
+  static std::vector<std::pair<std::string, std::string>> Salvage(const std::string& file, bool* ok = nullptr,
+                                                                  bool immutable = false) {
     std::vector<std::pair<std::string, std::string>> rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    bool read = false;
+    // An immutable open reads the main file alone, without the shared index a write-protected folder cannot hold.
+    std::string name = immutable ? "file:" + file + "?immutable=1" : file;
+    int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+    if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK) {
       Stmt s;
-      if (sqlite3_prepare_v2(db, kSelectAll, -1, &s.s, nullptr) == SQLITE_OK)
-        while (sqlite3_step(s.s) == SQLITE_ROW) {
+      if (sqlite3_prepare_v2(db, kSelectAll, -1, &s.s, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(s.s)) == SQLITE_ROW) {
           auto k = reinterpret_cast<const char*>(sqlite3_column_text(s.s, 0));
           auto v = reinterpret_cast<const char*>(sqlite3_column_text(s.s, 1));
           if (k && v)
             rows.emplace_back(std::string(k, sqlite3_column_bytes(s.s, 0)),
                               std::string(v, sqlite3_column_bytes(s.s, 1)));
         }
+        read = rc == SQLITE_DONE;
+      }
     }
     sqlite3_close_v2(db);
+    if (ok) *ok = read;
     return rows;
+  }
+
+  // The file cannot be written: its rows go into a store in memory, and the file stays exactly as it was.
+  void OpenReadOnlyCopy(const std::string& why) {
+    readOnly = true;
+    std::error_code ec;
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool read = false;
+    if (fs::exists(path, ec)) {
+      rows = Salvage(path, &read);
+      if (!read) rows = Salvage(path, &read, true);
+    }
+    std::string ignored;
+    if (!TryOpen(":memory:", true, ignored)) {
+      LogError("[prefs] no store at all: " + ignored);
+      return;
+    }
+    for (auto& [k, v] : rows) Upsert(k, v);
+    LogError("[prefs] the store " + path + " cannot be written (" + why + "): " +
+             (read ? "its " + std::to_string(rows.size()) + " entries are read and left as they are"
+                   : std::string("nothing could be read from it")) +
+             "; nothing saved this run will be kept");
   }
 
   // Keeps the bad file (and its log) for inspection under "<name>.corrupt-<unix time>".
@@ -153,8 +192,29 @@ struct Preferences::Impl {
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
+    // A file or folder that may not be written is read, never moved aside or replaced (the folder holds the
+    // journal, so a file in a read-only folder cannot be written either).
+    const bool exists = fs::exists(path, ec);
+    const fs::path folder = parent.empty() ? fs::path(".") : parent;
+    const bool folderWritable = !fs::is_directory(folder, ec) || MayWrite(folder);
+    if (!folderWritable || (exists && !MayWrite(path))) {
+      OpenReadOnlyCopy(folderWritable ? "the file is read-only" : "its folder is read-only");
+      return;
+    }
+    // An empty file opens as an empty database, which would pass for a first start: say so, and keep it.
+    std::error_code sizeEc, walEc;
+    if (exists && fs::file_size(path, sizeEc) == 0 && !sizeEc &&
+        (!fs::exists(path + "-wal", walEc) || fs::file_size(path + "-wal", walEc) == 0)) {
+      LogError("[prefs] the store " + path + " is an empty file (0 bytes): nothing saved could be read from it");
+      MoveAside(path);
+    }
     std::string why;
     if (TryOpen(path, false, why)) {
+      if (sqlite3_db_readonly(db, "main") == 1) {
+        Close();
+        OpenReadOnlyCopy("it opens read-only");
+        return;
+      }
       durable = true;
       return;
     }
@@ -187,10 +247,10 @@ struct Preferences::Impl {
     LogError("[prefs] working in memory: nothing saved this run will survive it");
   }
 
-  bool Upsert(const std::string& key, const std::string& value) {
+  bool Upsert(std::string_view key, std::string_view value) {
     if (!upsert) return false;
     bool ok = BindText(upsert, 1, key) && BindText(upsert, 2, value) && sqlite3_step(upsert) == SQLITE_DONE;
-    if (!ok) LogError("[prefs] saving \"" + key + "\" failed: " + Error());
+    if (!ok) LogError("[prefs] saving \"" + std::string(key) + "\" failed: " + Error());
     sqlite3_reset(upsert);
     sqlite3_clear_bindings(upsert);
     return ok;
@@ -217,6 +277,7 @@ Preferences::~Preferences() {
 }
 
 bool Preferences::Ok() const { return impl_->durable; }
+bool Preferences::ReadOnly() const { return impl_->readOnly; }
 
 bool Preferences::HasKey(const std::string& key) const { return Get(key).has_value(); }
 
@@ -256,6 +317,25 @@ int Preferences::GetInt(const std::string& key, int defaultValue) const {
 bool Preferences::SetString(const std::string& key, const std::string& value) {
   std::lock_guard lock(impl_->mutex);
   return impl_->Durable(impl_->Upsert(key, value));
+}
+
+bool Preferences::SetStrings(const std::vector<std::pair<std::string_view, std::string_view>>& entries) {
+  std::lock_guard lock(impl_->mutex);
+  sqlite3* db = impl_->db;
+  if (!db || !impl_->upsert) return false;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    LogError("[prefs] cannot start a write: " + impl_->Error());
+    return false;
+  }
+  bool ok = true;
+  for (auto& [k, v] : entries)
+    if (!(ok = impl_->Upsert(k, v))) break;
+  if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    LogError("[prefs] committing a write failed: " + impl_->Error());
+    ok = false;
+  }
+  if (!ok && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return impl_->Durable(ok);
 }
 
 bool Preferences::SetInt(const std::string& key, int value) { return SetString(key, std::to_string(value)); }

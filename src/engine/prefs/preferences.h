@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
@@ -16,7 +19,11 @@ public:
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
 
+  // The store reaches the disk: every successful Set is durable.
   bool Ok() const;
+  // The store file (or its folder) could be read but not written: its rows were read into memory, the file is
+  // left exactly as it was, and nothing set this run survives it.
+  bool ReadOnly() const;
   bool HasKey(const std::string& key) const;
   std::optional<std::string> Get(const std::string& key) const;
   std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
@@ -24,6 +31,8 @@ public:
   // Writes at once. False (with a log line) when the write did not reach the disk.
   bool SetString(const std::string& key, const std::string& value);
   bool SetInt(const std::string& key, int value);
+  // Writes several keys in one transaction: after a crash either all of them are stored or none.
+  bool SetStrings(const std::vector<std::pair<std::string_view, std::string_view>>& entries);
   bool DeleteKey(const std::string& key);
   bool DeleteAll();
 

@@ -58,4 +58,8 @@ std::unique_ptr<IRenderer> CreateOffscreenRenderer(int w, int h) { return SdlRen
 
 std::unique_ptr<IAudio> CreateAudio() { return std::make_unique<SdlAudio>(); }
 
+bool ShowErrorDialog(const std::string& title, const std::string& message) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+}
+
 }  // namespace eng
