@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/back_key_manager.h"
+#include "app/localize_font.h"
 #include "app/scene_manager.h"
 #include "app/sound_manager.h"
 #include "app/ui_util.h"
@@ -10,6 +11,7 @@
 #include "data/protect_problem.h"
 #include "data/sdb_manager.h"
 #include "economy/coin_manager.h"
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/loc/localization.h"
@@ -36,15 +38,11 @@ void LoadScene(const std::string& name) {
 
 // ---- Splash ---------------------------------------------------------------------
 
-void Splash::Awake() {
-  if (eng::Node* n = node->world()->Roots().empty() ? nullptr : node) {
-    eng::Node* root = n;
-    while (root->Parent()) root = root->Parent();
-    if (eng::Node* t = root->FindDeep("language")) language = t->GetComponent<eng::Text>();
-  }
-}
-
 void Splash::Start() {
+  // Awake runs while the layout is still being built; by the first frame the whole tree is there.
+  eng::Node* root = node;
+  while (root->Parent()) root = root->Parent();
+  if (eng::Node* t = root->FindDeep("language")) language = t->GetComponent<eng::Text>();
   GameDataManager::Instance().PreInit();
   SoundManager::Instance()->InitSoundManager(false);
   if (language) {
@@ -115,9 +113,28 @@ void Main::Start() {
   // 17
   eng::Log("[DB] MAIN START DONE");
   startUpDone = true;
+  // Told once, at the start: a player who cannot save should not find out by losing a day's play.
+  if (!GameDataManager::Instance().CanSave()) ShowSaveNotice();
   // 18: the promotion catalogue downloads in the background.
   auto* promo = NewCrossPromotionManager::Instance();
   eng::StartRoutine(promo, promo->InitNewCrossPromotionManager(false, false, false));
+}
+
+void Main::ShowSaveNotice() {
+  eng::Node* root = node;
+  while (root->Parent()) root = root->Parent();
+  eng::Node* toast = root->FindDeep("saveNoticeToast");
+  eng::Node* text = root->FindDeep("saveNoticeText");
+  if (auto* t = text ? text->GetComponent<eng::Text>() : nullptr) {
+    t->text = eng::Localize("saveUnavailableToast");
+    if (LocalizeFont* lf = LocalizeFont::Existing()) {
+      lf->AddText(t);
+      lf->SetLocalize();
+    }
+  }
+  if (toast)
+    if (auto* a = toast->GetComponent<eng::Animator>()) a->Play("Show", 0, 0);
+  eng::LogError("[DB] progress cannot be saved this run: the player is told so");
 }
 
 void Main::ShowRanking() { GameServiceManager::Instance()->ShowLeaderboard(); }

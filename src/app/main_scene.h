@@ -9,7 +9,6 @@ class CoinManager;
 class Splash : public eng::Component {
 public:
   const char* TypeName() const override { return "Splash"; }
-  void Awake() override;
   void Start() override;
   void ChangeScene();
   eng::Text* language = nullptr;
@@ -21,6 +20,8 @@ public:
   void Awake() override;
   void Start() override;
   void ShowRanking();
+  // The once-a-run notice that progress cannot be saved (a store that cannot be written).
+  void ShowSaveNotice();
   void OnGameShown(bool isGameShown);
   void Reset();
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -49,6 +51,7 @@ TEST(Preferences, ValuesSurviveReopen) {
     EXPECT_TRUE(p.SetString("gone", "x"));
     EXPECT_TRUE(p.DeleteKey("gone"));
     EXPECT_TRUE(p.DeleteKey("never there"));
+    EXPECT_TRUE(p.SetStrings({{"slot", "new"}, {"slot.sum", "of new"}}));
   }
   eng::Preferences p(dir.File("prefs.db"));
   ASSERT_TRUE(p.Ok());
@@ -57,6 +60,7 @@ TEST(Preferences, ValuesSurviveReopen) {
   EXPECT_EQ(p.GetString("big"), big);
   EXPECT_EQ(p.GetString(awkward), "텍스트 ✓");
   EXPECT_FALSE(p.HasKey("gone"));
+  EXPECT_EQ(p.GetString("slot") + "/" + p.GetString("slot.sum"), "new/of new");
   EXPECT_EQ(p.Get("gone"), std::nullopt);
   EXPECT_EQ(p.GetString("gone", "def"), "def");
   EXPECT_TRUE(p.DeleteAll());
@@ -195,6 +199,96 @@ TEST(Preferences, KillDuringWritesLeavesOldOrNewValue) {
     EXPECT_TRUE(stored == acked || stored == acked + 1) << "round " << round << ": acked " << acked
                                                         << ", stored " << stored;
     next = stored + 1;
+  }
+}
+
+// An empty file would open as an empty store and pass for a first start.
+TEST(Preferences, EmptyFileIsLoggedAndKeptAside) {
+  TempDir dir;
+  std::string file = dir.File("prefs.db");
+  std::ofstream(file, std::ios::binary).close();
+  eng::LogCapture cap;
+  eng::Preferences p(file);
+  EXPECT_TRUE(p.Ok());
+  EXPECT_TRUE(cap.Contains("ERROR: [prefs] the store " + file + " is an empty file (0 bytes)"));
+  EXPECT_EQ(CorruptCopies(dir.path).size(), 1u);
+  EXPECT_TRUE(p.SetString("k", "v"));
+}
+
+// Runs `body` in a child that may not write what its permissions forbid (the superuser drops to nobody),
+// and returns its exit status; -1 when the privileges cannot be dropped.
+int AsPlainUser(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return -2;
+  return WEXITSTATUS(status) == 99 ? -1 : WEXITSTATUS(status);
+}
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A store that can be read but not written gives its rows to the run and is never moved aside or replaced.
+TEST(Preferences, ReadOnlyFileOrFolderIsReadAndLeftAsItWas) {
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+    bool leaveLog;  // a log that a crash left behind, still to be read
+  } cases[] = {
+      {"read-only file", fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+      {"read-only folder", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+       fs::perms::all, false},
+      {"read-only folder with a log left by a crash", fs::perms::owner_read | fs::perms::owner_exec |
+                                                          fs::perms::others_read | fs::perms::others_exec,
+       fs::perms::all, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::permissions(dir.path, fs::perms::all);  // the plain user may pass through
+    fs::path folder = dir.path / "data";
+    fs::create_directory(folder);
+    std::string file = (folder / "prefs.db").string();
+    std::unique_ptr<eng::Preferences> open;
+    {
+      auto writer = std::make_unique<eng::Preferences>(file);
+      ASSERT_TRUE(writer->SetString("UserInfo", "{\"coin\":[1,2,3]}"));
+      if (c.leaveLog) {
+        // Copy the files while the log still holds the row, as a killed game leaves them.
+        fs::path copy = dir.path / "copy";
+        fs::create_directory(copy);
+        for (const char* ext : {"", "-wal", "-shm"})
+          if (fs::exists(file + ext)) fs::copy_file(file + ext, (copy / "prefs.db").string() + ext);
+        writer.reset();
+        fs::remove_all(folder);
+        fs::rename(copy, folder);
+        ASSERT_TRUE(fs::exists(file + "-wal"));
+      }
+    }
+    const std::string before = Contents(file);
+    fs::permissions(file, c.file);
+    fs::permissions(folder, c.folder);
+    int rc = AsPlainUser([&] {
+      eng::Preferences p(file);
+      if (p.Ok() || !p.ReadOnly()) return 1;
+      if (p.GetString("UserInfo") != "{\"coin\":[1,2,3]}") return 2;
+      if (p.SetString("UserInfo", "lost")) return 3;  // no write is reported as saved
+      if (p.GetString("UserInfo") != "lost") return 4;  // the run goes on with what it has
+      return 0;
+    });
+    fs::permissions(folder, fs::perms::all);
+    fs::permissions(file, fs::perms::all);
+    if (rc == -1) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Contents(file), before);
+    EXPECT_TRUE(CorruptCopies(folder).empty());
   }
 }
 
