@@ -42,6 +42,25 @@ void FitInside(eng::Image* img, eng::Vec2 box) {
   size = {size.x * k, size.y * k};
 }
 
+// Whether the nodes above are active and no canvas group above has faded them out (a hidden popup).
+bool ShownAbove(const eng::Node* n) {
+  if (!n->ActiveInHierarchy()) return false;
+  float alpha = 1;
+  for (const eng::Node* p = n->Parent(); p; p = p->Parent())
+    if (const auto* g = p->GetComponent<eng::CanvasGroup>()) {
+      alpha *= g->alpha;
+      if (g->ignoreParentGroups) break;
+    }
+  return alpha > 0.001f;
+}
+
+// The clip's picture on the image that shows it; the image's own colour stays as the backdrop until one exists.
+void ShowFrame(eng::Image* img, const std::shared_ptr<eng::Sprite>& frame) {
+  if (!img || !frame || img->sprite == frame) return;
+  img->SetSprite(frame);
+  img->color = eng::Color::White();
+}
+
 void StopPulse(eng::Node* button) {
   if (button) eng::Tweens().Kill(button);
 }
@@ -108,8 +127,7 @@ void CrossVideo::Awake() {
 
 void CrossVideo::Update(float dt) {
   _videoPlayer.Update(dt);
-  if (_rawImage && _videoPlayer.IsPlaying() && _rawImage->sprite != _videoPlayer.Frame())
-    _rawImage->SetSprite(_videoPlayer.Frame());
+  if (_videoPlayer.IsPlaying()) ShowFrame(_rawImage, _videoPlayer.Frame());
 }
 
 void CrossVideo::SetCanavsGroup(bool isActive) {
@@ -147,7 +165,7 @@ eng::Routine CrossVideo::PlayVideo(bool isShowNow) {
 
 void CrossVideo::Show() {
   SetCanavsGroup(true);
-  if (_rawImage) _rawImage->SetSprite(_videoPlayer.Frame());
+  ShowFrame(_rawImage, _videoPlayer.Frame());
   _videoPlayer.Play();
   StartPulse(this, _playButtonImage ? _playButtonImage->node : nullptr);
 }
@@ -191,9 +209,10 @@ void BannerVideo::Awake() {
 }
 
 void BannerVideo::Update(float dt) {
+  // Popups leave by fading out, not by switching off: a banner no one sees stops decoding.
+  if (_videoPlayer.IsPlaying() && !ShownAbove(node)) HideAndPauseVideo();
   _videoPlayer.Update(dt);
-  if (_rawImage && _videoPlayer.IsPlaying() && _rawImage->sprite != _videoPlayer.Frame())
-    _rawImage->SetSprite(_videoPlayer.Frame());
+  if (_videoPlayer.IsPlaying()) ShowFrame(_rawImage, _videoPlayer.Frame());
 }
 
 void BannerVideo::SetCanavsGroup(bool isActive) {
@@ -222,7 +241,7 @@ eng::Routine BannerVideo::PlayVideo(bool isShowNow) {
     co_await eng::WaitSeconds(waitInterval);
   }
   SetCanavsGroup(true);
-  if (_rawImage) _rawImage->SetSprite(_videoPlayer.Frame());
+  ShowFrame(_rawImage, _videoPlayer.Frame());
   _videoPlayer.Play();
 }
 
@@ -235,7 +254,7 @@ void BannerVideo::HideAndPauseVideo() {
   _videoPlayer.Pause();
 }
 
-bool BannerVideo::IsShown() const { return _group && _group->alpha > 0 && node->ActiveInHierarchy(); }
+bool BannerVideo::IsShown() const { return _group && _group->alpha > 0 && ShownAbove(node); }
 
 void BannerVideo::Unbind() {
   HideAndPauseVideo();

@@ -1,13 +1,8 @@
 #include "crosspromo/promo_video.h"
-
-#include <filesystem>
+#include <cmath>
 
 #include "engine/core/log.h"
-
-// Until the engine decodes video, a clip counts as prepared once its file exists; it draws no picture.
-namespace eng {
-class VideoDecoder {};
-}  // namespace eng
+#include "engine/video/video_decoder.h"
 
 PromoVideoPlayer::PromoVideoPlayer() = default;
 PromoVideoPlayer::~PromoVideoPlayer() = default;
@@ -26,7 +21,7 @@ void PromoVideoPlayer::Clear() {
   _time = 0;
 }
 
-bool PromoVideoPlayer::IsPrepared() const { return !_pending && !_failed && !_path.empty(); }
+bool PromoVideoPlayer::IsPrepared() const { return _decoder != nullptr; }
 
 void PromoVideoPlayer::Play() {
   if (IsPrepared()) _playing = true;
@@ -37,13 +32,28 @@ void PromoVideoPlayer::Pause() { _playing = false; }
 void PromoVideoPlayer::Update(float dt) {
   if (_pending) {
     _pending = false;
-    _failed = !CanDecode(_path);
+    std::string error;
+    _decoder = eng::VideoDecoder::Open(_path, &error);
+    if (!_decoder) {
+      _failed = true;
+      eng::LogError("[QZ] promotions: " + error);
+      return;
+    }
+    // One sprite over the decoder's picture: its pixels change in place as the clip plays.
+    _frame = std::make_shared<eng::Sprite>(_decoder->Frame());
     return;
   }
-  if (_playing) _time += dt;
+  if (!_playing || !_decoder) return;
+  _time += dt;
+  // Promotions loop: past the end the clip starts again from its first picture.
+  double length = _decoder->Duration();
+  if (length > 0 && _time >= length) _time = std::fmod(_time, length);
+  if (!_decoder->AdvanceTo(_time)) _playing = false;
 }
 
 bool PromoVideoPlayer::CanDecode(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::file_size(path, ec) > 0 && !ec;
+  std::string error;
+  auto decoder = eng::VideoDecoder::Open(path, &error);
+  if (!decoder) eng::LogError("[QZ] promotions: " + error);
+  return decoder != nullptr;
 }

@@ -255,6 +255,9 @@ TEST_F(PromoDownload, BrokenAnswersLeaveOnlyTheirKindNotReady) {
       {"a picture that does not decode",
        [](PromoDownload& t) { t.Write("res/banner/harbor_words/banner_bg.png", "\x89PNG\r\n\x1a\n not really"); },
        {"banner"}, "picture does not decode"},
+      {"a video that does not decode",
+       [](PromoDownload& t) { t.Write("res/banner_video/lumen_tiles/content.mp4", std::string(4096, 'x')); },
+       {"banner_video"}, "video does not play"},
       {"an empty file", [](PromoDownload& t) { t.Write("res/video/orbit_letters/play_color.txt", ""); }, {"video"},
        "Download Fail.., link: "},
   };
