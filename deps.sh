@@ -6,6 +6,7 @@ KES_PACKAGES+=(clang libclang-rt-14-dev python3)  # CI: the sanitizer build, the
 KES_PACKAGES+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)  # video clips
 KES_PACKAGES+=(libcpp-httplib-dev libsodium-dev libhiredis-dev redis-server)  # kestrova-server, its stores and their tests
 KES_PACKAGES+=(ffmpeg)  # the promotion fixture maker (tools/promo)
+KES_PACKAGES+=(libpixman-1-dev)  # software compositing of fills and turned pictures
 
 kes_install_deps() {
   local missing=()

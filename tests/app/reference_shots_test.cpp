@@ -64,6 +64,10 @@ TEST(ReferenceShots, EveryScreenAndPopupLooksAsItsReference) {
   ASSERT_NE(r, nullptr);
   for (const screens::Case& c : screens::Cases()) {
     if (c.name == "stage_menu_carousel") continue;  // the same screen as stage_menu, only moving
+    // KES_SHOTS_ONLY=a,b: only those.
+    if (const char* only = std::getenv("KES_SHOTS_ONLY");
+        only && ("," + std::string(only) + ",").find("," + c.name + ",") == std::string::npos)
+      continue;
     SCOPED_TRACE(c.name);
     {
       screens::Game g = c.setUp(kW, kH);

@@ -95,6 +95,14 @@ public:
   virtual void DrawTriangles(const TrianglesDraw& d) = 0;
   // Axis-aligned clip in window pixels; none clears it. (Scroll views and masks.)
   virtual void SetClip(const Rect* clipPx) {}
+  // A hint for the draw calls that follow, until set again: the pixels inside this window rectangle will be
+  // covered by opaque drawing later in the frame, so the back-end may leave them out. None clears it.
+  virtual void SetCovered(const Rect* coveredPx) {}
+  // Keeping whole frames (a popup's backdrop while it is up): KeepFrame keeps what the frame holds so far as a
+  // picture under `key` (false when the back-end cannot read its frame back); DrawKeptFrame draws the picture
+  // kept under `key` over the whole frame (false when it holds none under that key).
+  virtual bool KeepFrame(uint64_t key) { return false; }
+  virtual bool DrawKeptFrame(uint64_t key) { return false; }
   virtual void End() = 0;  // present (window) or finish the picture (offscreen)
   virtual int Width() const = 0;
   virtual int Height() const = 0;

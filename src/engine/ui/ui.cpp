@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/res/resources.h"
+#include "engine/ui/draw_list.h"
 
 namespace eng {
 
@@ -388,7 +389,51 @@ void Walk(Node* n, const Affine& parentToScreen, Vec2 parentSize, WalkState st, 
 }
 }  // namespace
 
-void DrawUI(IRenderer* r, std::vector<std::string>* texts) {
+namespace {
+// The graphics draw into this; the frame's calls are then looked at whole and carried out (see DrawList).
+class RecordingRenderer : public IRenderer {
+public:
+  RecordingRenderer(IRenderer& real, DrawList& list) : real_(real), list_(list) {}
+  void Begin(Color) override {}
+  void DrawShape(const ShapeDraw& d) override { list_.Add(d); }
+  void DrawSprite(const SpriteDraw& d) override { list_.Add(d); }
+  void DrawText(const TextDraw& d) override { list_.Add(d); }
+  void DrawTriangles(const TrianglesDraw& d) override { list_.Add(d); }
+  void SetClip(const Rect* clipPx) override { list_.AddClip(clipPx); }
+  void End() override {}
+  int Width() const override { return real_.Width(); }
+  int Height() const override { return real_.Height(); }
+  bool SavePng(const std::string& path) override { return real_.SavePng(path); }
+  Vec2 MeasureText(const std::string& text, const TextStyle& style, float wrapWidthPx) override {
+    return real_.MeasureText(text, style, wrapWidthPx);
+  }
+
+private:
+  IRenderer& real_;
+  DrawList& list_;
+};
+
+// One list per renderer drawn on, kept between frames (its memory, and the backdrop it saw last).
+DrawList& ListFor(IRenderer* r) {
+  static std::vector<std::pair<IRenderer*, std::unique_ptr<DrawList>>> lists;
+  for (auto& [k, l] : lists)
+    if (k == r) return *l;
+  if (lists.size() >= 4) lists.erase(lists.begin());
+  lists.emplace_back(r, std::make_unique<DrawList>());
+  return *lists.back().second;
+}
+}  // namespace
+
+const DrawList* LastDrawList(IRenderer* r) { return &ListFor(r); }
+
+void DrawUI(IRenderer* real, std::vector<std::string>* texts) {
+  DrawList* list = real ? &ListFor(real) : nullptr;
+  std::unique_ptr<RecordingRenderer> recorder;
+  if (list) {
+    list->Clear();
+    recorder = std::make_unique<RecordingRenderer>(*real, *list);
+  }
+  IRenderer* r = recorder.get();
   DrawContext ctx;
   ctx.renderer = r;
   ctx.texts = texts;
@@ -420,6 +465,7 @@ void DrawUI(IRenderer* r, std::vector<std::string>* texts) {
     for (size_t i = 0; i < root->Children().size(); ++i) Walk(root->Child(static_cast<int>(i)), base, {}, st, visit);
     if (r && clipSet) r->SetClip(nullptr);
   }
+  if (list) list->Replay(*real);
 }
 
 Rect ScreenBounds(const Node* n) {

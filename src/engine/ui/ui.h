@@ -208,6 +208,9 @@ struct DrawContext {
 
 // Draws every canvas in order. `texts` collects the visible texts.
 void DrawUI(IRenderer* r, std::vector<std::string>* texts = nullptr);
+class DrawList;
+// The calls of the last frame DrawUI drew on `r` (tests, benchmarks).
+const DrawList* LastDrawList(IRenderer* r);
 // Window-pixel rectangle (axis-aligned bounds) of a node on screen.
 Rect ScreenBounds(const Node* n);
 // Whether a node is active and drawn with visible alpha (groups included).

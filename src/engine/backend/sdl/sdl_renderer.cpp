@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,30 @@ struct SdlRenderer::ShapeTex {
   uint64_t lastUsed = 0;
   uint64_t tintId = 0;           // names its tinted copies
   std::vector<uint8_t> cover;    // the coverage, to make tinted copies from
+};
+
+struct SdlRenderer::Kept {
+  uint64_t key = 0;
+  int w = 0, h = 0;
+  SDL_Surface* surface = nullptr;  // offscreen
+  SDL_Texture* tex = nullptr;      // window
+  uint64_t lastUsed = 0;
+  ~Kept() {
+    if (surface) SDL_FreeSurface(surface);
+    if (tex) SDL_DestroyTexture(tex);
+  }
+};
+
+// A picture's pixels premultiplied, as pixman composites them.
+struct SdlRenderer::PixSource {
+  std::weak_ptr<const ImageData> source;
+  uint64_t version = 0;
+  std::vector<uint32_t> px;
+  pixman_image_t* image = nullptr;
+  uint64_t lastUsed = 0;
+  ~PixSource() {
+    if (image) pixman_image_unref(image);
+  }
 };
 
 struct SdlRenderer::TintTex {
@@ -237,6 +262,8 @@ SdlRenderer::~SdlRenderer() {
     if (_ttf && f->font) TTF_CloseFont(f->font);
   _fonts.clear();
   if (_ttf) TTF_Quit();
+  _pixSources.clear();
+  if (_pixTarget) pixman_image_unref(_pixTarget);
   if (_r) SDL_DestroyRenderer(_r);
   if (_surface) SDL_FreeSurface(_surface);
 }
@@ -254,6 +281,7 @@ void SdlRenderer::DropTextures() {
   _shapes.clear();
   _texts.clear();
   _tints.clear();
+  _kept.clear();
   _tintPixels = 0;
   if (_frame) SDL_DestroyTexture(_frame);
   _frame = nullptr;
@@ -270,6 +298,8 @@ size_t SdlRenderer::BakedTintCount() const {
   for (auto& [k, t] : _tints) n += t.tex != nullptr;
   return n;
 }
+
+size_t SdlRenderer::KeptFrameCount() const { return _kept.size(); }
 
 int SdlRenderer::Width() const { return _w; }
 int SdlRenderer::Height() const { return _h; }
@@ -296,6 +326,7 @@ void SdlRenderer::Begin(Color clear) {
   SDL_RenderSetClipRect(_r, nullptr);
   _clipOn = false;
   _clipEmpty = false;
+  _coveredOn = false;
   // Cleared on the first draw, unless that draw is an opaque picture over the whole frame (the usual
   // baked background): filling 8 MB for nothing is a sixth of a software frame.
   _clearPending = true;
@@ -378,6 +409,11 @@ void SdlRenderer::Sweep() {
     }
   }
   auto old = [&](uint64_t lastUsed, int keep) { return lastUsed + keep < _frameNo; };
+  // A kept frame is a whole screen of memory: gone soon after its popup.
+  std::erase_if(_kept, [&](const std::unique_ptr<Kept>& k) { return old(k->lastUsed, 30); });
+  for (auto it = _pixSources.begin(); it != _pixSources.end();)
+    it = it->second->source.expired() || old(it->second->lastUsed, kShapeKeepFrames) ? _pixSources.erase(it)
+                                                                                   : std::next(it);
   for (auto it = _shapes.begin(); it != _shapes.end();) {
     if (old(it->second->lastUsed, kShapeKeepFrames)) {
       SDL_DestroyTexture(it->second->tex);
@@ -444,6 +480,247 @@ void SdlRenderer::SetClip(const Rect* clipPx) {
   SDL_Rect r{want[0], want[1], want[2], want[3]};
   SDL_RenderSetClipRect(_r, &r);
   _clipOn = true;
+}
+
+void SdlRenderer::SetCovered(const Rect* coveredPx) {
+  if (!coveredPx || coveredPx->w <= 0 || coveredPx->h <= 0) {
+    _coveredOn = false;
+    return;
+  }
+  // Whole pixels inside the rectangle only.
+  _covered[0] = static_cast<int>(std::ceil(coveredPx->x));
+  _covered[1] = static_cast<int>(std::ceil(coveredPx->y));
+  _covered[2] = static_cast<int>(std::floor(coveredPx->x + coveredPx->w));
+  _covered[3] = static_cast<int>(std::floor(coveredPx->y + coveredPx->h));
+  _coveredOn = _covered[2] > _covered[0] && _covered[3] > _covered[1];
+}
+
+// ---- kept frames --------------------------------------------------------------------------
+
+bool SdlRenderer::KeepFrame(uint64_t key) {
+  if (!_inFrame || (!_surface && !_frame)) return false;
+  ClearIfPending();
+  Kept* k = nullptr;
+  for (auto& e : _kept)
+    if (e->key == key || (e->w != _w || e->h != _h)) k = e.get();
+  if (!k && _kept.size() < 2) k = _kept.emplace_back(std::make_unique<Kept>()).get();
+  if (!k)  // the one used longest ago makes room
+    k = std::min_element(_kept.begin(), _kept.end(), [](auto& a, auto& b) { return a->lastUsed < b->lastUsed; })->get();
+  if (k->w != _w || k->h != _h) {
+    if (k->surface) SDL_FreeSurface(k->surface);
+    if (k->tex) SDL_DestroyTexture(k->tex);
+    k->surface = nullptr;
+    k->tex = nullptr;
+    k->w = _w;
+    k->h = _h;
+  }
+  k->key = 0;
+  if (_surface) {
+    SDL_RenderFlush(_r);
+    if (!k->surface) k->surface = SDL_CreateRGBSurfaceWithFormat(0, _w, _h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!k->surface) return false;
+    for (int y = 0; y < _h; ++y)
+      std::memcpy(static_cast<uint8_t*>(k->surface->pixels) + static_cast<size_t>(y) * k->surface->pitch,
+                  static_cast<const uint8_t*>(_surface->pixels) + static_cast<size_t>(y) * _surface->pitch,
+                  static_cast<size_t>(_w) * 4);
+  } else {
+    if (!k->tex)
+      k->tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, _w), std::max(1, _h));
+    if (!k->tex || SDL_SetRenderTarget(_r, k->tex) != 0) return false;
+    SDL_RenderSetClipRect(_r, nullptr);
+    SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(_r, _frame, nullptr, nullptr);
+    SDL_SetRenderTarget(_r, _frame);
+    if (_clipOn) {
+      SDL_Rect r{_clip[0], _clip[1], _clip[2], _clip[3]};
+      SDL_RenderSetClipRect(_r, &r);
+    }
+  }
+  k->key = key;
+  k->lastUsed = _frameNo;
+  return true;
+}
+
+bool SdlRenderer::DrawKeptFrame(uint64_t key) {
+  if (!_inFrame || key == 0) return false;
+  Kept* k = nullptr;
+  for (auto& e : _kept)
+    if (e->key == key && e->w == _w && e->h == _h) k = e.get();
+  if (!k) return false;
+  if (_surface && k->surface) {
+    SDL_RenderFlush(_r);
+    for (int y = 0; y < _h; ++y)
+      std::memcpy(static_cast<uint8_t*>(_surface->pixels) + static_cast<size_t>(y) * _surface->pitch,
+                  static_cast<const uint8_t*>(k->surface->pixels) + static_cast<size_t>(y) * k->surface->pitch,
+                  static_cast<size_t>(_w) * 4);
+  } else if (k->tex) {
+    SDL_RenderSetClipRect(_r, nullptr);
+    SDL_SetTextureBlendMode(k->tex, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(_r, k->tex, nullptr, nullptr);
+    if (_clipOn) {
+      SDL_Rect r{_clip[0], _clip[1], _clip[2], _clip[3]};
+      SDL_RenderSetClipRect(_r, &r);
+    }
+  } else {
+    return false;
+  }
+  // The picture is a whole opaque frame: nothing is left to clear.
+  _clearPending = false;
+  _coverTop = _h;
+  k->lastUsed = _frameNo;
+  return true;
+}
+
+// ---- pixman -------------------------------------------------------------------------------
+
+pixman_image_t* SdlRenderer::PixmanTarget() {
+  if (!_surface) return nullptr;
+  if (!_pixTarget)
+    _pixTarget = pixman_image_create_bits(PIXMAN_a8r8g8b8, _surface->w, _surface->h,
+                                          static_cast<uint32_t*>(_surface->pixels), _surface->pitch);
+  return _pixTarget;
+}
+
+int SdlRenderer::VisiblePieces(int x0, int y0, int x1, int y1, int out[4][4]) const {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, _w);
+  y1 = std::min(y1, _h);
+  if (_clipOn) {
+    x0 = std::max(x0, _clip[0]);
+    y0 = std::max(y0, _clip[1]);
+    x1 = std::min(x1, _clip[0] + _clip[2]);
+    y1 = std::min(y1, _clip[1] + _clip[3]);
+  }
+  if (x1 <= x0 || y1 <= y0) return 0;
+  int cx0 = _covered[0], cy0 = _covered[1], cx1 = _covered[2], cy1 = _covered[3];
+  if (!_coveredOn || cx1 <= x0 || cx0 >= x1 || cy1 <= y0 || cy0 >= y1) {
+    out[0][0] = x0, out[0][1] = y0, out[0][2] = x1, out[0][3] = y1;
+    return 1;
+  }
+  cx0 = std::max(cx0, x0);
+  cy0 = std::max(cy0, y0);
+  cx1 = std::min(cx1, x1);
+  cy1 = std::min(cy1, y1);
+  int n = 0;
+  auto add = [&](int a, int b, int c, int d) {
+    if (c > a && d > b) out[n][0] = a, out[n][1] = b, out[n][2] = c, out[n][3] = d, ++n;
+  };
+  add(x0, y0, x1, cy0);    // above
+  add(x0, cy1, x1, y1);    // below
+  add(x0, cy0, cx0, cy1);  // left
+  add(cx1, cy0, x1, cy1);  // right
+  return n;
+}
+
+void SdlRenderer::PixmanFill(int x0, int y0, int x1, int y1, SDL_Color c) {
+  pixman_image_t* dst = PixmanTarget();
+  if (!dst || c.a == 0) return;
+  int pieces[4][4];
+  int n = VisiblePieces(x0, y0, x1, y1, pieces);
+  if (n == 0) return;
+  SDL_RenderFlush(_r);
+  auto pm = [&](Uint8 v) { return static_cast<uint16_t>((v * c.a + 127) / 255 * 257); };
+  pixman_color_t col{pm(c.r), pm(c.g), pm(c.b), static_cast<uint16_t>(c.a * 257)};
+  pixman_rectangle16_t rects[4];
+  for (int i = 0; i < n; ++i)
+    rects[i] = {static_cast<int16_t>(pieces[i][0]), static_cast<int16_t>(pieces[i][1]),
+                static_cast<uint16_t>(pieces[i][2] - pieces[i][0]), static_cast<uint16_t>(pieces[i][3] - pieces[i][1])};
+  pixman_image_fill_rectangles(c.a == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, dst, &col, n, rects);
+}
+
+bool SdlRenderer::PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, const Rect& region, const Vec2* c,
+                                   Color tint, bool flipX) {
+  pixman_image_t* dst = PixmanTarget();
+  if (!dst || !img || img->w <= 0 || img->h <= 0 || img->rgba.size() < static_cast<size_t>(img->w) * img->h * 4)
+    return false;
+  SDL_Color col = ToSdl(tint);
+  if (col.a == 0) return true;
+  int rx = static_cast<int>(std::lround(region.x)), ry = static_cast<int>(std::lround(region.y));
+  int rw = static_cast<int>(std::lround(region.w)), rh = static_cast<int>(std::lround(region.h));
+  if (rw <= 0 || rh <= 0 || rx < 0 || ry < 0 || rx + rw > img->w || ry + rh > img->h) return false;
+  // Destination pixel -> source pixel: the inverse of the quad's affine map of the region.
+  Vec2 e1 = c[1] - c[0], e2 = c[3] - c[0];
+  double det = static_cast<double>(e1.x) * e2.y - static_cast<double>(e1.y) * e2.x;
+  if (std::fabs(det) < 1e-6) return true;
+  auto& slot = _pixSources[img->id];
+  if (!slot) slot = std::make_unique<PixSource>();
+  PixSource& ps = *slot;
+  if (ps.source.lock() != img || ps.version != img->version || !ps.image) {
+    if (ps.image) pixman_image_unref(ps.image);
+    ps.image = nullptr;
+    ps.px.resize(static_cast<size_t>(img->w) * img->h);
+    const uint8_t* p = img->rgba.data();
+    for (size_t i = 0; i < ps.px.size(); ++i, p += 4) {
+      uint32_t a = p[3];
+      ps.px[i] = (a << 24) | (((p[0] * a + 127) / 255) << 16) | (((p[1] * a + 127) / 255) << 8) | ((p[2] * a + 127) / 255);
+    }
+    ps.source = img;
+    ps.version = img->version;
+    ps.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, img->w, img->h, ps.px.data(), img->w * 4);
+    if (!ps.image) return false;
+    pixman_image_set_filter(ps.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(ps.image, PIXMAN_REPEAT_NONE);
+  }
+  ps.lastUsed = _frameNo;
+  double i00 = e2.y / det, i01 = -e2.x / det, i10 = -e1.y / det, i11 = e1.x / det;
+  double su = rw, sv = rh;
+  pixman_f_transform_t ft;
+  // u = su * (i00 (x - c0x) + i01 (y - c0y)); mirrored: su - u. v likewise. Then offset to the region.
+  double a = su * i00, b = su * i01, cc = -su * (i00 * c[0].x + i01 * c[0].y);
+  if (flipX) {
+    a = -a;
+    b = -b;
+    cc = su - cc;
+  }
+  double d = sv * i10, e = sv * i11, f = -sv * (i10 * c[0].x + i11 * c[0].y);
+  ft.m[0][0] = a, ft.m[0][1] = b, ft.m[0][2] = cc + rx;
+  ft.m[1][0] = d, ft.m[1][1] = e, ft.m[1][2] = f + ry;
+  ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
+  pixman_transform_t t;
+  if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return false;
+  // The region's edge: only its pixels are sampled.
+  float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c[i].x);
+    x1 = std::max(x1, c[i].x);
+    y0 = std::min(y0, c[i].y);
+    y1 = std::max(y1, c[i].y);
+  }
+  int pieces[4][4];
+  int n = VisiblePieces(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                        static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1)), pieces);
+  if (n == 0) return true;
+  SDL_RenderFlush(_r);
+  pixman_image_t* src = ps.image;
+  pixman_image_t* sub = nullptr;
+  if (rx != 0 || ry != 0 || rw != img->w || rh != img->h) {
+    // Sampling stops at the region's edge, as it does for a sprite cut from a sheet.
+    sub = pixman_image_create_bits(PIXMAN_a8r8g8b8, rw, rh, ps.px.data() + static_cast<size_t>(ry) * img->w + rx,
+                                   img->w * 4);
+    if (!sub) return false;
+    pixman_image_set_filter(sub, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    ft.m[0][2] -= rx;
+    ft.m[1][2] -= ry;
+    pixman_transform_from_pixman_f_transform(&t, &ft);
+    src = sub;
+  }
+  pixman_image_set_transform(src, &t);
+  pixman_image_t* mask = nullptr;
+  if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
+    auto pm = [&](Uint8 v) { return static_cast<uint16_t>((v * col.a + 127) / 255 * 257); };
+    pixman_color_t mc{pm(col.r), pm(col.g), pm(col.b), static_cast<uint16_t>(col.a * 257)};
+    mask = pixman_image_create_solid_fill(&mc);
+    if (mask && (col.r != 255 || col.g != 255 || col.b != 255)) pixman_image_set_component_alpha(mask, 1);
+  }
+  for (int i = 0; i < n; ++i) {
+    int X = pieces[i][0], Y = pieces[i][1], W = pieces[i][2] - X, H = pieces[i][3] - Y;
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, X, Y, 0, 0, X, Y, W, H);
+  }
+  pixman_image_set_transform(src, nullptr);
+  if (mask) pixman_image_unref(mask);
+  if (sub) pixman_image_unref(sub);
+  return true;
 }
 
 // ---- tinted copies ------------------------------------------------------------------------
@@ -560,6 +837,11 @@ void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx
         SDL_FRect d{x0, y0, x1 - x0, y1 - y0};
         if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
         if (solidCentre && i == 1 && j == 1) {
+          if (PixmanOn()) {
+            int x = static_cast<int>(d.x), y = static_cast<int>(d.y);
+            PixmanFill(x, y, x + std::max(static_cast<int>(d.w), 1), y + std::max(static_cast<int>(d.h), 1), centre);
+            continue;
+          }
           SDL_SetRenderDrawBlendMode(_r, centre.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
           SDL_SetRenderDrawColor(_r, centre.r, centre.g, centre.b, centre.a);
           SDL_RenderFillRectF(_r, &d);
@@ -675,6 +957,12 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
   if (!ellipse && radius < 0.125f && outline <= 0) {
     if (AxisAligned(c)) {
       SDL_FRect r{c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
+      if (PixmanOn() && (col.a < 255 || _coveredOn)) {
+        // The pixels SDL would fill: corner and size truncated, at least one pixel.
+        int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
+        PixmanFill(x0, y0, x0 + std::max(static_cast<int>(r.w), 1), y0 + std::max(static_cast<int>(r.h), 1), col);
+        return;
+      }
       SDL_SetRenderDrawBlendMode(_r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(_r, col.r, col.g, col.b, col.a);
       SDL_RenderFillRectF(_r, &r);
@@ -843,6 +1131,9 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   bool opaque = it.opaque && ToSdl(d.quad.color).a == 255;
   // Rows an opaque picture overwrites whole need no clear first (the usual baked background).
   if (!(opaque && !sp.HasBorder() && !d.flipX && TakeOpaqueBand(c))) ClearIfPending();
+  // A turned picture goes straight into the frame, without a turned surface made per copy.
+  if (!sp.HasBorder() && PixmanOn() && !AxisAligned(c) && PixmanTurnedCopy(sp.image, region, c, d.quad.color, d.flipX))
+    return;
   // A steady tint (a background in its country's colour) is baked into a copy, as for shapes.
   Color tint = d.quad.color;
   const ImageData* img = sp.image.get();

@@ -17,6 +17,7 @@ struct SDL_Texture;
 struct SDL_Window;
 struct SDL_Color;
 struct _TTF_Font;
+union pixman_image;
 
 namespace eng {
 
@@ -53,11 +54,17 @@ public:
   void DrawText(const TextDraw& d) override;
   void DrawTriangles(const TrianglesDraw& d) override;
   void SetClip(const Rect* clipPx) override;
+  void SetCovered(const Rect* coveredPx) override;
+  bool KeepFrame(uint64_t key) override;
+  bool DrawKeptFrame(uint64_t key) override;
   void End() override;
   int Width() const override;
   int Height() const override;
   bool SavePng(const std::string& path) override;
   Vec2 MeasureText(const std::string& text, const TextStyle& style, float wrapWidthPx) override;
+
+  // Offscreen: some draws go through pixman (off: SDL alone, to compare them in tests).
+  bool compositeWithPixman = true;
 
   // The window's drawable may be lost (device reset): every upload is dropped and made again.
   void DropTextures();
@@ -68,6 +75,7 @@ public:
   size_t CachedTextCount() const { return _texts.size(); }
   size_t OpenFontCount() const { return _fonts.size(); }
   size_t BakedTintCount() const;
+  size_t KeptFrameCount() const;
   // "software", "opengl", ...
   std::string DriverName() const;
   // Offscreen only: the finished picture (ARGB8888), for tests. Null on a window.
@@ -82,6 +90,8 @@ private:
   struct LineLayout;
   struct Scratch;
   struct TintTex;
+  struct Kept;
+  struct PixSource;
   struct TintKey {
     uint64_t source;
     uint32_t color;
@@ -113,6 +123,15 @@ private:
   // or on a renderer that multiplies for free.
   SDL_Texture* Tinted(uint64_t source, Color tint, int w, int h, const std::function<void(SDL_Color, uint32_t*)>& fill);
   void Sweep();
+  // Offscreen software frames composite some draws with pixman straight into the picture: translucent fills,
+  // which SDL blends a pixel at a time, and turned pictures, which SDL turns into a new surface per copy.
+  bool PixmanOn() const { return _surface != nullptr && compositeWithPixman; }
+  ::pixman_image* PixmanTarget();
+  // Pixel rectangles of [x0, x1) x [y0, y1) inside the clip and the frame, less the covered rectangle.
+  int VisiblePieces(int x0, int y0, int x1, int y1, int out[4][4]) const;
+  void PixmanFill(int x0, int y0, int x1, int y1, SDL_Color c);
+  bool PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, const Rect& region, const Vec2* corner,
+                        Color tint, bool flipX);
   void ClearIfPending();
   // An opaque upright draw across the whole width that joins the rows already taken from the top or the
   // bottom: those rows need no clear. True when it was taken (the caller then skips ClearIfPending).
@@ -131,6 +150,11 @@ private:
   bool _clipOn = false;
   bool _clipEmpty = false;  // an empty clip hides everything
   int _clip[4] = {0, 0, 0, 0};
+  bool _coveredOn = false;
+  int _covered[4] = {0, 0, 0, 0};  // x0, y0, x1, y1: later opaque drawing takes these pixels
+  std::vector<std::unique_ptr<Kept>> _kept;
+  std::unordered_map<uint64_t, std::unique_ptr<PixSource>> _pixSources;
+  ::pixman_image* _pixTarget = nullptr;
   bool _ttf = false;
   bool _software = false;
   uint64_t _shapeSerial = 0;

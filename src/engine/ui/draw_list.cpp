@@ -1,0 +1,336 @@
+#include "engine/ui/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace eng {
+
+namespace {
+
+Rect QuadBounds(const Quad& q) {
+  float x0 = q.corner[0].x, x1 = x0, y0 = q.corner[0].y, y1 = y0;
+  for (const Vec2& p : q.corner) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(Rect a, Rect b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+float Area(Rect r) { return r.w * r.h; }
+
+bool Upright(const Quad& q) {
+  constexpr float eps = 0.01f;
+  const Vec2* c = q.corner;
+  return std::fabs(c[0].y - c[1].y) < eps && std::fabs(c[2].y - c[3].y) < eps && std::fabs(c[0].x - c[3].x) < eps &&
+         std::fabs(c[1].x - c[2].x) < eps && c[1].x > c[0].x && c[3].y > c[0].y;
+}
+
+// Whole pixels strictly inside a rectangle: what an opaque fill of it surely paints.
+Rect InnerPixels(Rect r) {
+  float x0 = std::ceil(r.x), y0 = std::ceil(r.y), x1 = std::floor(r.x + r.w), y1 = std::floor(r.y + r.h);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+struct Hasher {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  void Mix(uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+  }
+  void F(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    Mix(u);
+  }
+  void Col(const Color& c) {
+    F(c.r);
+    F(c.g);
+    F(c.b);
+    F(c.a);
+  }
+  void Q(const Quad& q) {
+    for (const Vec2& p : q.corner) {
+      F(p.x);
+      F(p.y);
+    }
+    Col(q.color);
+  }
+  void Str(const std::string& s) {
+    Mix(s.size());
+    uint64_t acc = 1469598103934665603ull;
+    for (unsigned char ch : s) acc = (acc ^ ch) * 1099511628211ull;
+    Mix(acc);
+  }
+  void Spr(const Sprite* s) {
+    if (!s) {
+      Mix(0);
+      return;
+    }
+    Mix(reinterpret_cast<uintptr_t>(s));
+    if (s->image) {
+      Mix(s->image->id);
+      Mix(s->image->version);
+      Mix(reinterpret_cast<uintptr_t>(s->image.get()));
+    }
+    F(s->region.x);
+    F(s->region.y);
+    F(s->region.w);
+    F(s->region.h);
+    for (float b : s->border) F(b);
+  }
+};
+
+}  // namespace
+
+void DrawList::Clear() {
+  cmds_.clear();
+  shapes_.clear();
+  sprites_.clear();
+  texts_.clear();
+  tris_.clear();
+  clips_.clear();
+  clipOn_ = false;
+}
+
+void DrawList::Push(Kind k, uint32_t index, Rect bounds) {
+  Cmd c;
+  c.kind = k;
+  c.index = index;
+  c.clipped = clipOn_;
+  c.clip = clip_;
+  c.bounds = clipOn_ ? Intersect(bounds, clip_) : bounds;
+  cmds_.push_back(c);
+}
+
+void DrawList::Add(const ShapeDraw& d) {
+  shapes_.push_back(d);
+  Push(Kind::Shape, static_cast<uint32_t>(shapes_.size() - 1), QuadBounds(d.quad));
+  Cmd& c = cmds_.back();
+  // An opaque filled upright shape covers its inside: all of a rectangle, a rounded one less its corners' band.
+  if (d.quad.color.a >= 0.999f && d.outlinePx <= 0 && d.kind != ShapeKind::Circle && Upright(d.quad)) {
+    Rect r = QuadBounds(d.quad);
+    if (d.kind == ShapeKind::RoundedRect) {
+      float rad = std::clamp(d.radiusPx, 0.0f, std::min(r.w, r.h) * 0.5f) + 1;
+      r = {r.x, r.y + rad, r.w, r.h - 2 * rad};
+    }
+    Rect in = InnerPixels(r);
+    if (c.clipped) in = Intersect(in, InnerPixels(c.clip));
+    if (Area(in) > 0) {
+      c.opaque = true;
+      c.interior = in;
+    }
+  }
+}
+
+void DrawList::Add(const SpriteDraw& d) {
+  sprites_.push_back(d);
+  Push(Kind::Sprite, static_cast<uint32_t>(sprites_.size() - 1), QuadBounds(d.quad));
+}
+
+void DrawList::Add(const TextDraw& d) {
+  texts_.push_back(d);
+  Push(Kind::Text, static_cast<uint32_t>(texts_.size() - 1), QuadBounds(d.box));
+}
+
+void DrawList::Add(const TrianglesDraw& d) {
+  tris_.push_back(d);
+  Rect b{0, 0, 0, 0};
+  if (!d.vertices.empty()) {
+    float x0 = d.vertices[0].pos.x, x1 = x0, y0 = d.vertices[0].pos.y, y1 = y0;
+    for (const Vertex& v : d.vertices) {
+      x0 = std::min(x0, v.pos.x);
+      x1 = std::max(x1, v.pos.x);
+      y0 = std::min(y0, v.pos.y);
+      y1 = std::max(y1, v.pos.y);
+    }
+    b = {x0, y0, x1 - x0, y1 - y0};
+  }
+  Push(Kind::Triangles, static_cast<uint32_t>(tris_.size() - 1), b);
+}
+
+void DrawList::AddClip(const Rect* clipPx) {
+  if (clipPx) {
+    clips_.push_back(*clipPx);
+    Push(Kind::Clip, static_cast<uint32_t>(clips_.size() - 1), *clipPx);
+    clipOn_ = true;
+    clip_ = *clipPx;
+  } else {
+    Push(Kind::NoClip, 0, {});
+    clipOn_ = false;
+  }
+}
+
+uint64_t DrawList::HashOf(size_t i) const {
+  Hasher h;
+  const Cmd& c = cmds_[i];
+  h.Mix(static_cast<uint64_t>(c.kind));
+  switch (c.kind) {
+    case Kind::Shape: {
+      const ShapeDraw& d = shapes_[c.index];
+      h.Q(d.quad);
+      h.Mix(static_cast<uint64_t>(d.kind));
+      h.F(d.radiusPx);
+      h.F(d.outlinePx);
+      break;
+    }
+    case Kind::Sprite: {
+      const SpriteDraw& d = sprites_[c.index];
+      h.Q(d.quad);
+      h.Spr(d.sprite);
+      h.F(d.pixelsPerUnit);
+      h.Mix(d.flipX);
+      break;
+    }
+    case Kind::Text: {
+      const TextDraw& d = texts_[c.index];
+      h.Q(d.box);
+      h.Str(d.text);
+      const TextStyle& s = d.style;
+      h.Str(s.fontPath);
+      h.Mix(static_cast<uint64_t>(s.faceIndex));
+      h.F(s.sizePx);
+      h.Col(s.color);
+      h.Mix(static_cast<uint64_t>(s.hAlign) * 8 + static_cast<uint64_t>(s.vAlign) * 2 + s.wrap);
+      h.F(s.lineSpacing);
+      h.Col(s.outlineColor);
+      h.F(s.outlinePx);
+      break;
+    }
+    case Kind::Triangles: {
+      const TrianglesDraw& d = tris_[c.index];
+      h.Spr(d.sprite);
+      h.Mix(d.vertices.size());
+      for (const Vertex& v : d.vertices) {
+        h.F(v.pos.x);
+        h.F(v.pos.y);
+        h.Col(v.color);
+        h.F(v.uv.x);
+        h.F(v.uv.y);
+      }
+      break;
+    }
+    case Kind::Clip: {
+      const Rect& r = clips_[c.index];
+      h.F(r.x);
+      h.F(r.y);
+      h.F(r.w);
+      h.F(r.h);
+      break;
+    }
+    case Kind::NoClip: break;
+  }
+  return h.h;
+}
+
+long DrawList::FindBackdrop(const IRenderer& r) const {
+  const float W = static_cast<float>(r.Width()), H = static_cast<float>(r.Height());
+  for (size_t k = cmds_.size(); k-- > 0;) {
+    const Cmd& c = cmds_[k];
+    if (c.kind != Kind::Shape) continue;
+    const ShapeDraw& d = shapes_[c.index];
+    if (d.kind != ShapeKind::Rect || d.outlinePx > 0 || d.quad.color.a <= 0.001f || d.quad.color.a >= 0.999f ||
+        !Upright(d.quad))
+      continue;
+    Rect b = c.bounds;
+    if (b.x > 0.5f || b.y > 0.5f || b.x + b.w < W - 0.5f || b.y + b.h < H - 0.5f) continue;
+    // Only worth it with a popup over it.
+    return k + 1 < cmds_.size() ? static_cast<long>(k) : -1;
+  }
+  return -1;
+}
+
+void DrawList::Run(IRenderer& r, size_t i) {
+  const Cmd& c = cmds_[i];
+  ++stats_.drawn;
+  switch (c.kind) {
+    case Kind::Shape: r.DrawShape(shapes_[c.index]); break;
+    case Kind::Sprite: r.DrawSprite(sprites_[c.index]); break;
+    case Kind::Text: r.DrawText(texts_[c.index]); break;
+    case Kind::Triangles: r.DrawTriangles(tris_[c.index]); break;
+    case Kind::Clip: r.SetClip(&clips_[c.index]); break;
+    case Kind::NoClip: r.SetClip(nullptr); break;
+  }
+}
+
+void DrawList::Replay(IRenderer& r) {
+  stats_ = Stats{};
+  const size_t n = cmds_.size();
+  long dim = FindBackdrop(r);
+  // The one later opaque draw that covers most of each large fill or turned picture: its inside is left out.
+  // Under a backdrop only the backdrop's own draws count, as the backdrop may be kept and shown without the popup.
+  constexpr float kWorthPx = 128 * 128;
+  std::vector<int> coverBy(n, -1);
+  std::vector<size_t> occluders;
+  for (size_t k = 0; k < n; ++k)
+    if (cmds_[k].opaque && Area(cmds_[k].interior) >= kWorthPx) occluders.push_back(k);
+  if (!occluders.empty())
+    for (size_t i = 0; i < n; ++i) {
+      const Cmd& c = cmds_[i];
+      if ((c.kind != Kind::Shape && c.kind != Kind::Sprite) || Area(c.bounds) < kWorthPx) continue;
+      float best = kWorthPx;
+      for (size_t k : occluders) {
+        if (k <= i || (dim >= 0 && static_cast<long>(i) < dim && static_cast<long>(k) >= dim)) continue;
+        float a = Area(Intersect(c.bounds, cmds_[k].interior));
+        if (a > best) {
+          best = a;
+          coverBy[i] = static_cast<int>(k);
+        }
+      }
+    }
+
+  size_t start = 0;
+  if (dim >= 0) {
+    stats_.backdropFound = true;
+    Hasher under;
+    for (long i = 0; i < dim; ++i) under.Mix(HashOf(static_cast<size_t>(i)));
+    uint64_t underKey = under.h;
+    under.Mix(HashOf(static_cast<size_t>(dim)));
+    uint64_t withKey = under.h ^ 1;
+    // A picture is kept once it stayed the same over two frames (a fade in changes every frame).
+    bool underSteady = underKey == lastUnder_, withSteady = withKey == lastWith_;
+    lastUnder_ = underKey;
+    lastWith_ = withKey;
+    if (r.DrawKeptFrame(withKey)) {
+      stats_.backdropKeptDrawn = true;
+      start = static_cast<size_t>(dim) + 1;
+    } else {
+      size_t from = 0;
+      if (r.DrawKeptFrame(underKey)) {
+        stats_.backdropKeptDrawn = true;
+        from = static_cast<size_t>(dim);
+      } else {
+        for (size_t i = 0; i < static_cast<size_t>(dim); ++i) {
+          r.SetCovered(coverBy[i] >= 0 ? &cmds_[static_cast<size_t>(coverBy[i])].interior : nullptr);
+          if (coverBy[i] >= 0) ++stats_.covered;
+          Run(r, i);
+        }
+        r.SetCovered(nullptr);
+        // The clip of the draws under the dim ends with them; the dim itself is drawn unclipped.
+        r.SetClip(nullptr);
+        if (underSteady) r.KeepFrame(underKey);
+        from = static_cast<size_t>(dim);
+      }
+      Run(r, from);
+      if (withSteady) r.KeepFrame(withKey);
+      start = from + 1;
+    }
+  }
+  for (size_t i = start; i < n; ++i) {
+    r.SetCovered(coverBy[i] >= 0 ? &cmds_[static_cast<size_t>(coverBy[i])].interior : nullptr);
+    if (coverBy[i] >= 0) ++stats_.covered;
+    Run(r, i);
+  }
+  r.SetCovered(nullptr);
+}
+
+}  // namespace eng
