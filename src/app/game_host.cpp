@@ -14,12 +14,14 @@
 
 #include "app/application.h"
 #include "app/main_scene.h"
+#include "app/play_prefs.h"
 #include "app/script_commands.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
 #include "data/game_data_manager.h"
 #include "data/protect_problem.h"
 #include "economy/coin_manager.h"
+#include "game/keyboard_play.h"
 #include "game/solving_area.h"
 #include "menus/level_menu.h"
 #include "engine/anim/animator.h"
@@ -174,6 +176,7 @@ bool GameHost::Boot() {
   _prefs = std::make_unique<eng::Preferences>(eng::Paths::UserDataDir() + "/prefs.db");
   eng::Preferences::SetCurrent(_prefs.get());
   eng::Settings::Load();
+  PlayPrefs::Load();
 
   int w = _opt.width, h = _opt.height;
   if (w == 0) {
@@ -468,6 +471,9 @@ int GameHost::RunWindow() {
         case eng::InputEvent::PointerMove: _engine->pointer.Move(e.pos); break;
         case eng::InputEvent::PointerUp: _engine->pointer.Up(e.pos); break;
         case eng::InputEvent::Back: _engine->input.PressBack(); break;
+        case eng::InputEvent::Text: KeyboardPlay::OnText(e.text); break;
+        case eng::InputEvent::Enter: KeyboardPlay::OnKey(KeyboardPlay::Key::Enter); break;
+        case eng::InputEvent::Backspace: KeyboardPlay::OnKey(KeyboardPlay::Key::Backspace); break;
         case eng::InputEvent::Quit: _engine->quitRequested = true; break;
         case eng::InputEvent::FocusLost: Application::OnApplicationPause(true); break;
         case eng::InputEvent::FocusGained: Application::OnApplicationPause(false); break;

@@ -13,6 +13,7 @@
 #include "game/answer_cell.h"
 #include "game/current_text.h"
 #include "game/in_game_manager.h"
+#include "game/keyboard_play.h"
 #include "game/solving_area.h"
 #include "game/word_block.h"
 
@@ -109,6 +110,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter");
   ComponentRegistry::Register<BgImageParent>("BgImageParent");
   ComponentRegistry::Register<StageObj>("StageObj");
+  RegisterKeyboardCommand();
   static bool commandsAdded = false;
   if (!commandsAdded) {
     commandsAdded = true;

@@ -276,6 +276,7 @@ void SolvingArea::InitSolvingArea() {
   if (hintAnim) hintAnim->Play("Hint", 0, 0);
   // 8
   isPressed = false;
+  keyboardTrace = false;
   currWordBlock = nullptr;
   SetHintButtonTouch(true);
   // 9
@@ -427,11 +428,25 @@ void SolvingArea::UnPressAndCheckTextBlocks() {
   if (blockPool)
     for (WordBlock* b : blockPool->PopList()) b->ReleaseWordBlock();
   isPressed = false;
+  keyboardTrace = false;
   currWord.clear();
   currWordBlock = nullptr;
   showString.clear();
   selectedBlock.clear();
   if (lineRenderer) lineRenderer->node->SetActive(false);
+}
+
+void SolvingArea::CancelTrace() {
+  if (blockPool)
+    for (WordBlock* b : blockPool->PopList()) b->ReleaseWordBlock();
+  isPressed = false;
+  keyboardTrace = false;
+  currWord.clear();
+  currWordBlock = nullptr;
+  showString.clear();
+  selectedBlock.clear();
+  if (lineRenderer) lineRenderer->node->SetActive(false);
+  if (currentText) currentText->UpdateText("");
 }
 
 // ---- wheel and trace --------------------------------------------------------------------------------------------
@@ -441,7 +456,9 @@ void SolvingArea::Update(float) {
   bool down = ptr.IsPressed();
   // A press and release between two frames still counts as a release.
   bool wentDown = down && !_pointerWasDown;
-  bool wentUp = !down && (_pointerWasDown || isPressed);
+  // A finger on the wheel takes over from typed letters.
+  if (wentDown && keyboardTrace) CancelTrace();
+  bool wentUp = !down && (_pointerWasDown || (isPressed && !keyboardTrace));
   _pointerWasDown = down;
   HandleInput(wentDown, wentUp, ptr.Position());
 }

@@ -63,6 +63,7 @@ public:
   std::string currWord;
   std::string showString;
   bool isPressed = false;
+  bool keyboardTrace = false;  // the selection comes from typed letters; no finger release ends it
   bool isInit = false;
   const CommonSetting* commonSetting = nullptr;
   const CountryData* countryData = nullptr;
@@ -111,6 +112,8 @@ public:
   void InitSolvingArea();
   void ReleaseSolvingArea();
   void UnPressAndCheckTextBlocks();
+  // Drops the selection without checking it as a word.
+  void CancelTrace();
 
   // ---- answer grid (answer_grid.cpp) ----------------------------------------------------------------------------
   void SetAnswerCellParent();

@@ -10,6 +10,7 @@
 #include "popups/stage_popup_util.h"
 #include "popups/tutorial_popups.h"
 #include "popups/world_map_popup.h"
+#include "popups/words_popups.h"
 
 namespace {
 // popup TYPE [queued] [first]: asks for a popup as a screen would; popup-hide [TYPE]: hides the top one or that
@@ -64,6 +65,7 @@ void RegisterPopupComponents() {
   ComponentRegistry::Register<StageClearPopup>("StageClearPopup");
   ComponentRegistry::Register<NewStagePopup>("NewStagePopup");
   ComponentRegistry::Register<WorldMapPopup>("WorldMapPopup");
+  RegisterWordsPopupComponents();
   static bool commandsAdded = false;
   if (!commandsAdded) {
     commandsAdded = true;

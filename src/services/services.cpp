@@ -9,6 +9,8 @@ void GameServiceManager::InitGameServiceManager() {
   eng::Log("[QZ] game service: offline");
 }
 void GameServiceManager::ShowLeaderboard() { eng::Log("[QZ] leaderboard is not available offline"); }
+void GameServiceManager::LoginGameService(std::function<void()>) { eng::Log("[QZ] game service sign-in is not available offline"); }
+void GameServiceManager::SignOutGameService() { eng::Log("[QZ] game service: sign-out (offline)"); }
 
 
 void NotificationManager::InitNotificationManager() {
@@ -24,6 +26,7 @@ CloudServiceManager& CloudServiceManager::Instance() {
   static CloudServiceManager m;
   return m;
 }
+void CloudServiceManager::Synchronize() { eng::Log("[QZ] cloud store: offline, nothing to synchronise"); }
 void CloudServiceManager::InitCloudServiceManager() {
   isInit = true;
   eng::Log("[QZ] cloud store: offline");

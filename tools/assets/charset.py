@@ -3,7 +3,8 @@
 
 Usage: charset.py KIND RESOURCES_DIR [EXTRA_FILE]
        charset.py check FONT RESOURCES_DIR [EXTRA_FILE]   (warns of text characters the font lacks)
-KIND is "cjk" (Korean and Japanese fonts: everything below) or "latin" (English
+KIND is "cjk" (Korean and Japanese fonts: everything below), "cjk+meanings-ko" or "cjk+meanings-ja" (the
+Regular font of that language: also the characters of its meaning table), or "latin" (English
 font: Latin, punctuation and symbols, plus whatever the texts use, so a language
 name or a country name never shows as empty boxes).
 """
@@ -54,6 +55,8 @@ def text_chars(resources, extra, quiet=False):
     for p in files:
         if p.name == "key.txt":
             continue  # the content key: not display text
+        if p.parent.name == "Meanings":
+            continue  # the meaning tables: only the Regular fonts of their own language hold them
         try:
             chars |= set(p.read_text(encoding="utf-8"))
         except UnicodeDecodeError:
@@ -86,6 +89,12 @@ def main():
     chars = latin_and_symbols() | text_chars(resources, extra)
     if kind == "cjk":
         chars |= kana() | hangul()
+    elif kind.startswith("cjk+meanings-"):
+        # The Regular font of one language also carries what its meaning table shows.
+        chars |= kana() | hangul()
+        table = resources / "Meanings" / (kind.split("-", 1)[1] + ".json")
+        if table.is_file():
+            chars |= set(table.read_text(encoding="utf-8"))
     elif kind != "latin":
         sys.exit(f"charset: unknown kind {kind}")
     # Control characters and surrogates are no glyphs.

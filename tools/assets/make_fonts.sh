@@ -22,11 +22,16 @@ done
 echo "== character sets"
 "$py" "$here/charset.py" cjk "$res" "$here/extra_chars.txt" > "$work/cjk.txt"
 "$py" "$here/charset.py" latin "$res" "$here/extra_chars.txt" > "$work/latin.txt"
+# The word dictionary's meaning panel uses the Regular weight: it alone carries the kanji and hanja of the tables.
+"$py" "$here/charset.py" cjk+meanings-ko "$res" "$here/extra_chars.txt" > "$work/cjk-ko.txt"
+"$py" "$here/charset.py" cjk+meanings-ja "$res" "$here/extra_chars.txt" > "$work/cjk-ja.txt"
 
-# lang face-index charset
+# lang face-index charset [charset of the Regular weight]
 subset() {
-  local lang=$1 index=$2 chars=$3
+  local lang=$1 index=$2
   for weight in Regular Bold; do
+    local chars=$3
+    [ "$weight" = Regular ] && [ -n "${4:-}" ] && chars=$4
     local dst="$out/Kestrova-$lang-$weight.otf"
     echo "== $lang $weight (face $index) -> ${dst#$root/}"
     "$py" -m fontTools.subset "$noto/NotoSansCJK-$weight.ttc" \
@@ -42,8 +47,8 @@ subset() {
 }
 
 # Face 0 of the collection is the Japanese design, face 1 the Korean one.
-subset ko 1 cjk
-subset ja 0 cjk
+subset ko 1 cjk cjk-ko
+subset ja 0 cjk cjk-ja
 subset en 0 latin
 
 cat > "$out/fonts.json" <<'EOF'

@@ -46,7 +46,7 @@ std::string Device::SystemLanguage() {
 void Device::SetSystemLanguage(const std::string& code) { g_lang = code; }
 std::string Device::Model() { return "Desktop"; }
 std::string Device::OperatingSystem() { return "Linux"; }
-std::string Device::AppVersion() { return "1.0.0"; }
+std::string Device::AppVersion() { return KES_APP_VERSION; }
 
 LocalDateTime Device::Now() {
   std::time_t t = g_fixedClock ? g_base + static_cast<std::time_t>(g_offset) : std::time(nullptr);

@@ -1,4 +1,5 @@
 #include "engine/fx/particles.h"
+#include "engine/tween/motion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -395,6 +396,7 @@ void ParticleSystem::Simulate(float dt) {
           float tb = bu.time + _burstDone[b] * bu.interval;
           if (tb > t1 || tb > duration) break;
           ++_burstDone[b];
+          if (ReducedMotion()) continue;  // no bursts under reduced motion
           int n = bu.minCount == bu.maxCount
                       ? bu.minCount
                       : bu.minCount + static_cast<int>(Rand01() * static_cast<float>(bu.maxCount - bu.minCount + 1));

@@ -11,8 +11,11 @@ namespace eng {
 
 struct InputEvent {
   // FocusLost / FocusGained: the window went to the background or came back (a phone app's pause and resume).
-  enum Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resized, FocusLost, FocusGained } type = PointerMove;
+  // Text: typed characters (keyboard play); Enter and Backspace: those keys.
+  enum Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resized, FocusLost, FocusGained, Text, Enter, Backspace } type =
+      PointerMove;
   Vec2 pos;  // window pixels, y down (pointer events); the new size in pixels (Resized)
+  std::string text;  // typed characters, UTF-8 (Text)
 };
 
 class IWindow {

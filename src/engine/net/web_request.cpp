@@ -134,7 +134,7 @@ struct WebClient::Impl {
 
     curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // file: only where asked for (tests); a server must never redirect to it.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, options.allowFileUrls ? "http,https,file" : "http,https");

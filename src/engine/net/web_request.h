@@ -39,6 +39,7 @@ public:
     long timeoutSec = 60;                   // whole transfer
     long long maxBytes = 64LL * 1024 * 1024;  // larger answers fail
     bool allowFileUrls = false;             // file:// addresses (local tests); never via a redirect
+    bool followRedirects = true;            // off for requests whose headers carry a secret
   };
 
   WebClient();

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/time/owner.h"
+#include "engine/tween/motion.h"
 
 // [SECTION] Core: timing shared by tweens and sequences (delay, loops, yoyo, completion)
 // [SECTION] Value tweens and punch
@@ -33,6 +34,7 @@ public:
   LoopType loopType = LoopType::Restart;
   bool unscaled = false;
   bool relative = false;
+  bool shortened = false;  // its time was cut for reduced motion
   std::function<void()> onComplete, onUpdate;
   Core* parent = nullptr;  // the sequence that drives this tween (it holds us)
 
@@ -341,6 +343,11 @@ TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
     } else {
       c->loops = loops < 0 ? -1 : std::max(loops, 1);
       c->loopType = type;
+      // A pulse without end keeps its calm pace: a faster one would be more motion, not less.
+      if (c->loops < 0 && c->shortened) {
+        c->duration /= kReducedMotionTimeScale;
+        c->shortened = false;
+      }
     }
   }
   return *this;
@@ -471,6 +478,10 @@ TweenManager::~TweenManager() = default;
 
 TweenHandle TweenManager::Add(std::shared_ptr<Core> core) {
   if (!(core->duration > 0)) core->duration = 0;  // also NaN
+  if (ReducedMotion()) {
+    core->duration *= kReducedMotionTimeScale;
+    core->shortened = true;
+  }
   TweenHandle h{std::weak_ptr<Core>(core)};
   _tweens.push_back(std::move(core));
   return h;
@@ -525,7 +536,8 @@ TweenHandle TweenManager::Punch(OwnerRef owner, const void* target, std::functio
   c->duration = duration;
   c->getter = std::move(getter);
   c->setter = std::move(setter);
-  c->punch = punch;
+  // Under reduced motion a punch keeps still (it still takes its time and completes).
+  c->punch = ReducedMotion() ? Vec3{0, 0, 0} : punch;
   c->vibrato = std::max(vibrato, 1);
   c->elasticity = std::clamp(elasticity, 0.0f, 1.0f);
   return Add(std::move(c));

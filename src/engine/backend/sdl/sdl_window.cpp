@@ -35,6 +35,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::string& title, int w, in
   }
   win->_renderer = SdlRenderer::CreateForWindow(win->_win);
   if (!win->_renderer) return nullptr;
+  // Typed letters arrive as text (keyboard play), composed by the system's input method where there is one.
+  SDL_StartTextInput();
   return win;
 }
 
@@ -142,6 +144,13 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_KEYDOWN:
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
         out.push_back({InputEvent::Back, {}});
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+        out.push_back({InputEvent::Enter, {}});
+      // Held down, Backspace repeats as in any text field.
+      if (e.key.keysym.sym == SDLK_BACKSPACE) out.push_back({InputEvent::Backspace, {}});
+      break;
+    case SDL_TEXTINPUT:
+      out.push_back({InputEvent::Text, {}, e.text.text});
       break;
     case SDL_RENDER_DEVICE_RESET:
       // Every upload is gone with the device; they are made again on the next draw.
