@@ -337,3 +337,36 @@ TEST_F(PromoDownload, HostileLinksAreNeverOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PromoDownload, ShowVideoWaitsOnlyAsLongAsAskedAndASecondManagerLeaves) {
+  Serve();
+  server->Slow("res/video/orbit_letters/app_link.txt", 1.5);
+  auto* p = NewCrossPromotionManager::Instance();
+  eng::StartRoutine(p, p->InitNewCrossPromotionManager(false, false, false));
+  for (int i = 0; i < 5000 && !p->CurVideoModel(); ++i) {
+    engine->Frame(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(p->CurVideoModel());
+  // The video is still on its way: a wait of 0.25 s of game time ends without it.
+  auto wait = eng::StartRoutine(p, p->ShowVideo(0.25f));
+  int frames = 0;
+  while (!wait.IsDone() && frames < 200) {
+    engine->Frame(1.0f / 60.0f);
+    ++frames;
+  }
+  EXPECT_TRUE(wait.IsDone());
+  EXPECT_NEAR(frames, 15, 2);
+  EXPECT_FALSE(p->CurVideoModel()->IsDownDone());
+
+  // A manager placed a second time removes itself; the first one keeps serving.
+  eng::Node* extra = eng::World::Current()->CreateRoot("extra");
+  extra->AddComponent<NewCrossPromotionManager>();
+  engine->Frame(1.0f / 60.0f);
+  EXPECT_EQ(NewCrossPromotionManager::Instance(), p);
+  EXPECT_EQ(eng::World::Current()->FindObjectsOfType<NewCrossPromotionManager>(true).size(), 1u);
+}
+
+}  // namespace

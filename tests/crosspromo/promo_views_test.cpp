@@ -84,3 +84,38 @@ TEST_F(PromoViews, NothingShowsForAModelThatIsNotReadyOrAClipThatDoesNotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PromoViews, BannerSlidesInAndItsIconBounces) {
+  auto* bg = root->AddComponent<eng::Image>();
+  (void)bg;
+  root->CreateChild("_appIcon")->AddComponent<eng::Image>();
+  auto* banner = root->AddComponent<CrossBanner>();
+  root->rect.anchoredPosition = {0, -700};
+  auto pic = std::make_shared<eng::Sprite>();
+  pic->region = {0, 0, 160, 120};
+  banner->BindResources(std::make_shared<BannerModel>(BannerModel{pic, pic, "https://a", "https://i"}));
+  EXPECT_EQ(banner->_appIcon->node->rect.sizeDelta, (eng::Vec2{160, 120}));  // at the picture's own size
+  banner->SetPrePosition();
+  EXPECT_EQ(banner->_appIcon->node->rect.anchoredPosition, (eng::Vec2{92, 0}));
+  eng::StartRoutine(banner, banner->SlideIn());
+  Frames(1);
+  EXPECT_LT(root->rect.anchoredPosition.x, -800);  // from off the left edge
+  EXPECT_EQ(root->rect.anchoredPosition.y, -700);
+  Frames(30);
+  EXPECT_EQ(root->rect.anchoredPosition.x, 0);
+  float top = 0;  // the icon jumps up in 0.3 s
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    top = std::max(top, banner->_appIcon->node->rect.anchoredPosition.y);
+  }
+  EXPECT_NEAR(top, 110, 3);
+  Frames(50);  // and bounces back down in 0.7 s
+  EXPECT_NEAR(banner->_appIcon->node->rect.anchoredPosition.y, 0, 1);
+  // The next position starts where it was first put.
+  banner->SetPrePosition();
+  EXPECT_EQ(root->rect.anchoredPosition, (eng::Vec2{0, -700}));
+}
+
+}  // namespace
