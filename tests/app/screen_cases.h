@@ -240,6 +240,28 @@ inline std::vector<Case> Cases() {
                  return g;
                },
                nullptr});
+  c.push_back({"bonus_words", [](int w, int h) {
+                 Game g = OnPuzzle(w, h);
+                 GameDataManager::userInfoCache.bonusDictionary[1].list = {"NET", "WET", "NEWT", "WEN", "TENT", "STEW"};
+                 g.Cmd("tap-node bonusBtn");
+                 return g;
+               },
+               nullptr});
+  c.push_back({"dictionary_meaning", [](int w, int h) {
+                 Game g = OnStageMenu(w, h);
+                 GameDataManager::userInfoCache.dictionaries[1].list = {"WENT", "TEN", "NEW", "NET", "WET", "STONE"};
+                 g.Cmd("tap-node OnPressedBonusPopup");
+                 g.Cmd("advance 0.5");
+                 g.Cmd("tap-node TEN");
+                 return g;
+               },
+               nullptr});
+  c.push_back({"settings", [](int w, int h) {
+                 Game g = OnStageMenu(w, h);
+                 g.Cmd("tap-node OnPressedSettingPopup");
+                 return g;
+               },
+               nullptr});
   for (const char* t : {"TUTORIAL2", "TUTORIAL3", "TUTORIAL4"}) {
     std::string type = t;
     c.push_back({"tutorial" + type.substr(8),

@@ -1,11 +1,13 @@
 // The bonus words popup, the word dictionary and the settings in the real game, headless: the bonus word index
 // and its "new for this level" rule, the list's layout and overflow, the dictionary's order and its meanings, the
-// language change, the sound switches, keyboard play and reduced motion.
+// language change, the sound switches, keyboard play and reduced motion; the encyclopedia against a loopback server.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@
 #include "engine/core/engine.h"
 #include "engine/loc/localization.h"
 #include "engine/prefs/preferences.h"
+#include "engine/res/settings.h"
 #include "engine/tween/motion.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/scroll.h"
@@ -422,5 +425,48 @@ TEST_F(WordsPopups, ReducedMotionShortensAndStillsButChangesNothingElse) {
   EXPECT_TRUE(eng::ReducedMotion());
   PlayPrefs::SetReducedMotion(false);
   EXPECT_FALSE(eng::ReducedMotion());
+}
+}  // namespace
+
+// ---- the encyclopedia in the dictionary --------------------------------------------------------------------------
+
+namespace {
+TEST_F(WordsPopups, KoreanWordsAskTheEncyclopediaWhenItIsSetUp) {
+  httplib::Server server;
+  server.Get("/encyc", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(R"({"items":[{"title":")" + req.get_param_value("query") + R"(","description":"뜻풀이"}]})",
+                    "application/json");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread t([&] { server.listen_after_bind(); });
+  eng::Settings::Set("encyclopediaUrl", "http://127.0.0.1:" + std::to_string(port) + "/encyc");
+  eng::Settings::Set("encyclopediaClientId", "test_client_id_1234");
+  eng::Settings::Set("encyclopediaClientSecret", "S3cr3tXy9Z");
+  User().currentLan = 0;
+  User().dictionaries[0].list = {"모닥불", "가계"};
+  Cmd("tap-node OnPressedBonusPopup");
+  Cmd("advance 1");
+  // A word without a table entry waits for the answer; one with its hanja shows them and adds the answer.
+  auto waitMeaning = [&](const std::string& part) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string* m = DictionaryPopup::Instance->ShownMeaning();
+      if (m && m->find(part) != std::string::npos) return *m;
+      Cmd("advance 0.02");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string* m = DictionaryPopup::Instance->ShownMeaning();
+    return m ? "not yet: " + *m : std::string("closed");
+  };
+  Cmd("tap-node 모닥불");
+  EXPECT_EQ(waitMeaning("뜻풀이"), "모닥불\n뜻풀이");
+  Cmd("tap-node OnPressedMeaningClose");
+  Cmd("tap-node 가계");
+  std::string m = waitMeaning("뜻풀이");
+  EXPECT_NE(m.find("家計"), std::string::npos) << m;
+  EXPECT_NE(m.find("가계\n뜻풀이"), std::string::npos) << m;
+  server.stop();
+  t.join();
+  eng::Settings::Load();
 }
 }  // namespace
