@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
+#include "engine/tween/motion.h"
 #include "engine/ui/ui.h"
 
 using namespace eng;
@@ -274,4 +275,32 @@ TEST(Animator, UnscaledAnimatorsMoveWhileGameTimeIsStopped) {
   r.anim->unscaledTime = true;
   r.world.Update(engine.clock.deltaTime);
   EXPECT_NEAR(r.anim->NormalizedTime(), 0.2f, 1e-5);
+}
+
+TEST(AnimReducedMotion, ACalmVariantPlaysUnderTheStatesNameWithItsEvents) {
+  RegisterEngineAnimComponents();
+  World world;
+  nlohmann::json layout = {{"name", "Display"},
+                           {"components", {{{"type", "Animator"}, {"controller", "Anim/CurrentText"}}}},
+                           {"children", {{{"name", "body"}}}}};
+  Node* root = world.AddRoot(BuildNode(layout));
+  auto* anim = root->GetComponent<Animator>();
+  auto* events = root->AddComponent<EventLog>();
+  Node* body = root->Find("body");
+  for (bool reduced : {true, false}) {
+    SetReducedMotion(reduced);
+    events->calls.clear();
+    anim->Play("Shake");
+    EXPECT_TRUE(anim->IsPlaying("Shake"));
+    EXPECT_EQ(anim->CurrentState(), "Shake");
+    float most = 0;
+    for (int i = 0; i < 40; ++i) {
+      anim->Advance(1.0f / 60.0f);
+      most = std::max(most, std::abs(body->rect.anchoredPosition.x));
+    }
+    EXPECT_EQ(events->calls, std::vector<std::string>{"AnimEnd"}) << reduced;
+    if (reduced) EXPECT_FLOAT_EQ(most, 0);
+    else EXPECT_GT(most, 10);
+  }
+  SetReducedMotion(false);
 }

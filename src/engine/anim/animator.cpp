@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/fx/particles.h"
 #include "engine/res/resources.h"
+#include "engine/tween/motion.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/line_renderer.h"
 #include "engine/ui/scroll.h"
@@ -237,6 +238,7 @@ bool Animator::HasState(const std::string& state) const { return _controller && 
 
 void Animator::Start(const AnimState* s, float startTime) {
   _state = s;
+  _playingName = s ? s->name : std::string();
   _time = startTime;
   _ended = false;
   _cycle = 0;
@@ -260,12 +262,17 @@ void Animator::Play(const std::string& state, int, float normalizedTime) {
              (_controller ? " in " + _controller->name : std::string(" (no controller)")));
     return;
   }
+  // Under reduced motion a state may have a calm variant ("<state>Calm": the same length and events, less
+  // movement); it plays under the state's own name.
+  if (ReducedMotion())
+    if (const AnimState* calm = _controller->Find(state + "Calm")) s = calm;
   Start(s, std::max(0.0f, normalizedTime) * s->length);
+  _playingName = state;
 }
 
-bool Animator::IsPlaying(const std::string& state) const { return _state && !_ended && _state->name == state; }
+bool Animator::IsPlaying(const std::string& state) const { return _state && !_ended && _playingName == state; }
 bool Animator::IsPlaying() const { return _state && !_ended; }
-std::string Animator::CurrentState() const { return _state ? _state->name : std::string(); }
+std::string Animator::CurrentState() const { return _state ? _playingName : std::string(); }
 
 float Animator::NormalizedTime() const {
   if (!_state) return 0;

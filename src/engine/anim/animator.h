@@ -114,6 +114,7 @@ private:
   std::shared_ptr<const AnimController> _controller;
   std::string _controllerPath;
   const AnimState* _state = nullptr;
+  std::string _playingName;  // the state asked for (its calm variant may be what plays)
   float _time = 0;        // seconds since the state started
   bool _ended = false;    // a state that does not loop reached its end
   int _cycle = 0;          // loops completed by the event cursor
