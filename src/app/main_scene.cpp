@@ -68,6 +68,8 @@ void Main::Awake() {
 
 void Main::Start() {
   commonSetting = SdbManager::GetSdbOrNull<CommonSetting>();
+  // Weighted picks draw from the engine's generator, so a run's seed fixes them like every other draw.
+  ValuePercent::SetGenerator([](float lo, float hi) { return eng::RandomRange(lo, hi); });
   // 1
   Application::RequestPermission("android.permission.WRITE_EXTERNAL_STORAGE");
   // 2

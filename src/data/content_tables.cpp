@@ -282,13 +282,20 @@ ValuePercent::RandomRange& RandomSource() {
   static ValuePercent::RandomRange f;
   return f;
 }
+ValuePercent::RandomRange& GeneratorSource() {
+  static ValuePercent::RandomRange f;
+  return f;
+}
 }  // namespace
 
 void ValuePercent::SetRandomRange(RandomRange f) { RandomSource() = std::move(f); }
+void ValuePercent::SetGenerator(RandomRange f) { GeneratorSource() = std::move(f); }
 
 float ValuePercent::RandomValue(float lo, float hi) {
   if (RandomSource()) return RandomSource()(lo, hi);
-  static std::mt19937 gen{std::random_device{}()};
+  if (GeneratorSource()) return GeneratorSource()(lo, hi);
+  // Without the game's generator (the content tool): a fixed sequence, never one that differs per run.
+  static std::mt19937 gen{12345};
   // u over the closed interval [0, 1], so both ends can be drawn.
   float u = static_cast<float>(gen() - std::mt19937::min()) /
             static_cast<float>(std::mt19937::max() - std::mt19937::min());

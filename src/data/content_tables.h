@@ -227,6 +227,9 @@ struct ValuePercent {
   // Tests replace it to fix r; SetRandomRange({}) restores the default.
   using RandomRange = std::function<float(float lo, float hi)>;
   static void SetRandomRange(RandomRange f);
+  // The game's generator, under any test override: the game hands in the engine's seeded one, so a run's seed
+  // fixes every draw.
+  static void SetGenerator(RandomRange f);
   static float RandomValue(float lo, float hi);
 };
 

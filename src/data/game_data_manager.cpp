@@ -64,6 +64,8 @@ void GameDataManager::PreInit() {
   def->currentLan = LanguageIndexOf(eng::Device::SystemLanguage());
 
   UserInfo copy = UserInfo::Copy(*def, def);
+  // A record made now is created now (the designers' default holds a fixed date for these).
+  copy.outDateTime = copy.coinAdPopupTime = copy.resetQelCoinTime = eng::Device::Now();
   // A default with short per-language lists would make every reader index past the end.
   copy.DefaultCheck(*def);
 

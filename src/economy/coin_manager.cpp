@@ -31,17 +31,20 @@ int* Wallet() {
   return &user.coin[lan];
 }
 
-// The wallet plus `add`, held to the 32-bit range the record stores (an overflow would wrap to a wrong sign).
-int AddClamped(int wallet, int add) {
+}  // namespace
+
+int CoinManager::AddClamped(int wallet, int add) {
   int64_t sum = static_cast<int64_t>(wallet) + add;
-  constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  constexpr int64_t lo = 0, hi = std::numeric_limits<int>::max();
   if (sum < lo || sum > hi) {
     eng::LogError("[DB] CoinManager: " + std::to_string(wallet) + " + " + std::to_string(add) +
-                  " is out of range; kept at the limit");
+                  " is out of range; kept at " + std::to_string(std::clamp(sum, lo, hi)));
     sum = std::clamp(sum, lo, hi);
   }
   return static_cast<int>(sum);
 }
+
+namespace {
 
 template <class T>
 bool ParseNumber(const std::string& s, T& v) {
@@ -168,6 +171,15 @@ void CoinManager::UpdateCoinUI(int _setVal, eng::Vec2 coinParticlePos, float set
       eng::Invoke(this, "PlayIconGet", coinStartDelay + coinUpDelay + iconPulseDelay,
                   [this] { coinIconAnim->Play("Get"); });
   }
+}
+
+void CoinManager::ShowWallet() {
+  int* wallet = Wallet();
+  if (!wallet || *wallet == coin) return;
+  eng::Tweens().Kill(&coin);
+  eng::Tweens().To<int>(this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, *wallet,
+                        kShortSetTime);
+  PlaySound();
 }
 
 void CoinManager::UpdateCoinUI(int _setVal) {

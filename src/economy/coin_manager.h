@@ -38,6 +38,11 @@ public:
   void UpdateCoinUI(int _setVal, eng::Vec2 coinParticlePos, float setTime, float coinStartDelay, float coinUpDelay);
   // Adds `_setVal` coins and saves; the number counts over 0.5 s, without coins flying or sound.
   void UpdateCoinUI(int _setVal);
+  // Counts the number on the bar to the wallet, for a payment that was credited and saved with another change
+  // of the record (a bonus word): nothing is added or saved here.
+  void ShowWallet();
+  // The wallet plus `add`, held to 0..INT32_MAX (the wallet never goes below 0, and the record stores 32 bits).
+  static int AddClamped(int wallet, int add);
 
   // Show / hide the bar with a fade of `time` seconds (0: at once); an already shown / hidden bar is left alone.
   void OnCoinBar(float time);

@@ -190,8 +190,8 @@ void LuckyWhellPopup::GoOn(bool toNextLevel) {
 }
 
 void LuckyWhellPopup::OnPressedBackKey() {
-  // 1
-  if (!isBackkeyOn) return;
+  // 1; not while the wheel still slides in: the manager could not hide it yet, and the game would go on under it.
+  if (!isBackkeyOn || !IsShown) return;
   isBackkeyOn = false;
   // 2
   if (isSpine) {

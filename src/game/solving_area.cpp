@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,7 @@ void SolvingArea::ChangeCoins(int delta) {
   auto& user = User();
   size_t lan = Lan();
   if (lan >= user.coin.size()) return;
-  user.coin[lan] += delta;
+  user.coin[lan] = CoinManager::AddClamped(user.coin[lan], delta);
   GameDataManager::Instance().SaveUserCache(true);
 }
 
@@ -371,8 +372,15 @@ bool SolvingArea::CheckInBonusWords() {
   }
   // 2.2
   bonusDoneList.push_back(word);
+  // The reward is part of the same change of the record: credited now and saved with the word, so a stop
+  // during the flight loses nothing; the flight and the coin bar only show it.
+  auto& user = User();
+  size_t lan = Lan();
+  const int before = lan < user.coin.size() ? user.coin[lan] : 0;
+  if (lan < user.coin.size()) user.coin[lan] = CoinManager::AddClamped(before, Settings().bonusReward);
   BonusWordPopup* popup = BonusWordPopup::EnsureInstance();
   if (!popup || !popup->AddBonusWord(currSL, word)) {
+    if (lan < user.coin.size()) user.coin[lan] = before;  // nothing was recorded, so nothing is paid
     ShowToast(eng::Localize(_toastTerm));
     return false;
   }
@@ -588,12 +596,15 @@ void SolvingArea::OnPressedHintBtn() {
   // 4
   if (!user.isHintFirst) {
     user.isHintFirst = true;
+    GameDataManager::Instance().SaveUserCache(true);
     // Until the explanation popup exists, the first press gives its hint at once.
     if (AskPopup(PopupType::HINT, false)) return;
   }
   // 5
+  bool spentItem = false;
   if (lan < user.hintItem.size() && user.hintItem[lan] >= 1) {
     user.hintItem[lan] -= 1;
+    spentItem = true;
     SetHintCntObj();
   } else if (lan >= user.coin.size() || user.coin[lan] < Settings().hintCost) {
     // Nothing is spent: the free coins offer when the game has it, else a word on screen.
@@ -614,13 +625,14 @@ void SolvingArea::OnPressedHintBtn() {
   for (int y = 0; y < M; ++y) {
     for (size_t x = 0; x < rows.size(); ++x) {
       if (!rows[x]->HintOpen(y, true)) continue;
-      if (lan < user.maxSL.size() && user.maxSL[lan] == currSL && lan < user.hintList.size()) {
-        user.hintList[lan].list.push_back(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
-        GameDataManager::Instance().SaveUserCache(true);
-      }
+      // Only the furthest level keeps its letters; a hint item is spent in any level. Either is saved at once.
+      bool keep = lan < user.maxSL.size() && user.maxSL[lan] == currSL && lan < user.hintList.size();
+      if (keep) user.hintList[lan].list.push_back(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+      if (keep || spentItem) GameDataManager::Instance().SaveUserCache(true);
       return;
     }
   }
+  if (spentItem) GameDataManager::Instance().SaveUserCache(true);
 }
 
 void SolvingArea::RestoreHints() {
@@ -663,9 +675,11 @@ void SolvingArea::ClearGame() {
     StageLevel next(currSL.stageIdx, currSL.levelIdx + 1);
     if (next.levelIdx >= LevelCount(currSL.stageIdx)) next = StageLevel(currSL.stageIdx + 1, 0);
     user.maxSL[lan] = next;
-    GameDataManager::Instance().SaveUserCache(true);
     lastClearWasFirst = true;
   }
+  // Every clear counts, replays too.
+  if (user.gameEndCount < std::numeric_limits<int>::max()) ++user.gameEndCount;
+  GameDataManager::Instance().SaveUserCache(true);
   // Only a first clear moves the level clear popup's gauge (the popup of this run, if it is part of the game).
   if (PopupManager* pm = PopupManager::Instance(); pm && pm->IsInit())
     if (auto* popup = pm->GetPopup<LevelClearPopup>(PopupType::LEVEL_CLEAR)) popup->isUpdateGauge = lastClearWasFirst;
@@ -760,4 +774,6 @@ void SolvingArea::BonusAnim() {
   eng::Invoke(this, "GetBonusCoin", 0.75f, [this] { GetBonusCoin(); });
 }
 
-void SolvingArea::GetBonusCoin() { ChangeCoins(Settings().bonusReward); }
+void SolvingArea::GetBonusCoin() {
+  if (CoinManager::Instance) CoinManager::Instance->ShowWallet();
+}

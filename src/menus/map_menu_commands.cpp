@@ -52,7 +52,8 @@ bool ReachCommand(const std::string& cmd, const std::vector<std::string>& args, 
   auto& entered = user.clearStage[lan].list;
   int want = std::min(stage, stages);
   if (static_cast<int>(entered.size()) > want) entered.resize(static_cast<size_t>(want));
-  while (static_cast<int>(entered.size()) < want) entered.push_back(static_cast<int>(entered.size()) + 1 < stage);
+  while (static_cast<int>(entered.size()) < want) entered.push_back(false);
+  for (int i = 0; i + 1 < stage && i < want; ++i) entered[static_cast<size_t>(i)] = true;
   GameDataManager::Instance().SaveUserCache(false);
   return true;
 }

@@ -362,7 +362,9 @@ void StageScrollView::RefreshData() {
     cellLocalPosList.push_back({static_cast<float>(2 * i + 1) / static_cast<float>(2 * N + 2) * contentWidth, kCellLocalY});
   // 4
   StageLevel maxSL = MaxSL();
-  if (playBtnInLevelTxt) playBtnInLevelTxt->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), maxSL.levelIdx + 1);
+  // Levels count from 1 on screen; a stored index at the top of the range is shown as it is, not wrapped.
+  const int shownLevel = maxSL.levelIdx < std::numeric_limits<int>::max() ? maxSL.levelIdx + 1 : maxSL.levelIdx;
+  if (playBtnInLevelTxt) playBtnInLevelTxt->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), shownLevel);
   // 5
   stageCellDataList.clear();
   const CountryData* cd = SdbManager::GetSdbOrNull<CountryData>();

@@ -137,30 +137,36 @@ void PopupBase::Release() {
 }
 
 eng::Routine PopupBase::ShowPopup() {
+  // Seen at once, but its controls act only once it has fully appeared (ShowDone): a press during the
+  // entrance would act on a popup the manager cannot hide yet.
+  auto Appear = [this] {
+    SetActiveCanvasGroup(true, 0);
+    if (group) group->interactable = false;
+  };
   node->SetAsLastSibling();
   eng::Node* trs = popupTrs;
   auto getScale = [trs] { return trs->rect.localScale; };
   auto setScale = [trs](const eng::Vec3& s) { trs->rect.localScale = s; };
   switch (popupShowType) {
     case PopupShowType::None:
-      SetActiveCanvasGroup(true, 0);
+      Appear();
       break;
     case PopupShowType::Common: {
-      SetActiveCanvasGroup(true, 0);
+      Appear();
       trs->rect.localScale = {1, 1, 1};
       co_await eng::Tweens().Punch(this, trs, getScale, setScale, {0.1f, 0.1f, 0.1f}, 0.5f, 8, 0.5f);
       break;
     }
     case PopupShowType::ScaleUp: {
       trs->rect.localScale = {0, 0, 0};
-      SetActiveCanvasGroup(true, 0);
+      Appear();
       auto t = eng::Tweens().To<eng::Vec3>(this, trs, getScale, setScale, {1, 1, 1}, 0.3f);
       t.SetEase(eng::Ease::OutBack);
       co_await t;
       break;
     }
     case PopupShowType::Updown: {
-      SetActiveCanvasGroup(true, 0);
+      Appear();
       trs->rect.anchoredPosition.y = -_canvasHeight;
       auto t = eng::Tweens().To<float>(
           this, trs, [trs] { return trs->rect.anchoredPosition.y; },
@@ -173,7 +179,10 @@ eng::Routine PopupBase::ShowPopup() {
   trs->rect.localScale = {1, 1, 1};
 }
 
-void PopupBase::ShowDone() { IsShown = true; }
+void PopupBase::ShowDone() {
+  IsShown = true;
+  if (group) group->interactable = true;
+}
 
 void PopupBase::HideDone() { IsShown = false; }
 

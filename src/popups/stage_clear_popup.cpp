@@ -151,7 +151,10 @@ void StageClearPopup::OnPressedCloseButton() {
   if (isBackkeyOn) Leave(SCENE_KIND::STAGE);
 }
 
-void StageClearPopup::OnPressedWorldMapButton() { Leave(SCENE_KIND::WORLDMAP); }
+void StageClearPopup::OnPressedWorldMapButton() {
+  // Not while it still scales in: the scene would change under a popup the manager cannot hide yet.
+  if (IsShown) Leave(SCENE_KIND::WORLDMAP);
+}
 
 void StageClearPopup::PlayStampSound() { SoundManager::Instance()->PlayEffect(EffectSound::Stamp); }
 

@@ -292,8 +292,8 @@ void Tutorial4Popup::PreInit() {
 void Tutorial4Popup::Init() {
   node->SetActive(true);  // as the hint tutorial: its last hide switched it off
   PopupBase::Init();
-  // Stored with the next save of the record.
   GameDataManager::userInfoCache.isPlayedTutorial4 = true;
+  GameDataManager::Instance().SaveUserCache(true);
 }
 
 void Tutorial4Popup::Release() {

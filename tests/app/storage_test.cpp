@@ -109,4 +109,27 @@ TEST(Storage, ReadOnlyDataFolderPlaysOnWhatWasSavedAndSaysSoOnce) {
   fs::remove_all(dir);
 }
 
+// Record changes the runner makes or the start-up makes, each as README and the record's meaning say.
+TEST(Storage, RecordFieldsAtCreationReachAndTheWallet) {
+  auto dir = FreshDir("fields");
+  GameHost host(Headless(dir));
+  ASSERT_TRUE(host.Boot());
+  auto dumps = RunLines(host,
+                        "clock 2026-12-24 09:30:00\nadvance 0.5\ndump\nadvance 5\n"
+                        "reach 2 3\nreach 4 0\ndump\nreach 2 0\ndump\n"
+                        "coins -999999\nadvance 1\ndump\nquit\n");
+  ASSERT_EQ(dumps.size(), 4u);
+  // The splash names the content language.
+  EXPECT_TRUE(HasText(dumps[0], "영어")) << dumps[0]["texts"];
+  // The three creation times are those of the record's making, not a fixed date of the default record.
+  for (const char* f : {"outDateTime", "coinAdPopupTime", "resetQelCoinTime"})
+    EXPECT_NE(dumps[1]["record"][f], "2000-01-01 00:00:00") << f;
+  // reach: the stages before STAGE entered and rewarded, STAGE entered (entries already there included).
+  EXPECT_EQ(dumps[1]["record"]["clearStage"][1]["list"], (nlohmann::json{true, true, true, false}));
+  EXPECT_EQ(dumps[2]["record"]["clearStage"][1]["list"], (nlohmann::json{true, true}));
+  // The wallet never goes below 0.
+  EXPECT_EQ(dumps[3]["record"]["coin"][1], 0);
+  EXPECT_EQ(dumps[3]["coin"], 0);
+}
+
 }  // namespace

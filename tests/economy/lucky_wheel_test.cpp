@@ -16,6 +16,7 @@
 #include "data/sdb_manager.h"
 #include "economy/lucky_wheel_popup.h"
 #include "engine/anim/animator.h"
+#include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "game/in_game_manager.h"
 #include "game/solving_area.h"
@@ -214,4 +215,37 @@ TEST_F(LuckyWheelFlow, BackKeyAfterASpinGoesToTheLevelMenuOrTheStageClearOnce) {
       EXPECT_EQ(Dump()["scene"], "STAGE");
     }
   }
+}
+
+// The close button pressed while the wheel still slides in must neither go on under the wheel nor leave a
+// wheel that can no longer be closed.
+TEST_F(LuckyWheelFlow, CloseDuringTheSlideInIsIgnoredAndTheWheelClosesOnceShown) {
+  StageLevel before = area->currSL;
+  Pm()->ShowPopup(PopupType::LUCKY_WHEEL, true);
+  Cmd("advance 0.05");
+  ASSERT_EQ(Pm()->StackNames(), Names{"LUCKY_WHEEL"});
+  ASSERT_FALSE(wheel->IsShown);
+  wheel->OnPressedCloseButton();  // as a tap would
+  Cmd("tap-node OnPressedCloseButton");
+  Cmd("advance 1");
+  EXPECT_EQ(area->currSL, before);
+  EXPECT_EQ(Pm()->StackNames(), Names{"LUCKY_WHEEL"});
+  Cmd("tap-node OnPressedCloseButton");
+  Cmd("advance 0.5");
+  EXPECT_TRUE(Pm()->IsStackEmpty());
+  EXPECT_EQ(area->currSL, StageLevel(1, before.levelIdx + 1));
+}
+
+// The run's seed fixes the slice: the weighted pick draws from the engine's generator.
+TEST_F(LuckyWheelFlow, TheEnginesSeedFixesTheDrawnSlice) {
+  ShowWheel();
+  std::vector<int> drawn[2];
+  for (auto& run : drawn)
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      eng::Engine::Get().rng.seed(seed);
+      wheel->StartAnim();
+      run.push_back(wheel->idx);
+      Cmd("advance 5.5");
+    }
+  EXPECT_EQ(drawn[0], drawn[1]);
 }

@@ -50,6 +50,21 @@ TEST_F(CompletionTest, ReplayOfAnOlderLevelChangesNoProgress) {
   EXPECT_FALSE(area->lastClearWasFirst);
 }
 
+// Every clear counts in gameEndCount, a first clear or a replay, and is saved at once.
+TEST_F(CompletionTest, EveryLevelClearIsCountedAndSaved) {
+  User().maxSL[1] = StageLevel(1, 3);
+  const int before = User().gameEndCount;
+  Visit(1, 3);
+  Win();
+  area->ReleaseSolvingArea();
+  Visit(1, 0);  // a replay
+  Win();
+  EXPECT_EQ(User().gameEndCount, before + 2);
+  UserInfo stored;
+  ASSERT_TRUE(UserInfo::TryParse(prefs->GetString("UserInfo"), stored));
+  EXPECT_EQ(stored.gameEndCount, before + 2);
+}
+
 TEST_F(CompletionTest, LastLevelOfAStageLeadsToTheNextStage) {
   for (int stage : {2, 3}) {
     SCOPED_TRACE(stage);

@@ -129,3 +129,17 @@ TEST_F(HintTest, OlderLevelForgetsItsHintsAndBadStoredPositionsAreSkipped) {
   Visit(1, 1);
   EXPECT_EQ(OpenCells(), (Opened{{0, 1}, {1, 2}}));
 }
+
+// Every change a hint makes to the record is saved at once: the item spent in any level, the first-hint flag.
+TEST_F(HintTest, ItemSpentInAnOlderLevelAndTheFirstHintFlagAreSavedAtOnce) {
+  User().maxSL[1] = StageLevel(1, 1);
+  User().isHintFirst = false;
+  Visit(1, 0);
+  Hint();
+  UserInfo stored;
+  ASSERT_TRUE(UserInfo::TryParse(prefs->GetString("UserInfo"), stored));
+  EXPECT_TRUE(stored.isHintFirst);
+  EXPECT_EQ(User().hintItem[1], 49);
+  EXPECT_EQ(stored.hintItem[1], 49);
+  EXPECT_TRUE(stored.hintList[1].list.empty());  // an older level keeps no letters
+}

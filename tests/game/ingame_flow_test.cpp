@@ -77,18 +77,20 @@ TEST(InGameFlow, PlayALevelToItsEnd) {
   EXPECT_EQ(run.dumps[5]["popups"], (nlohmann::json{"LEVEL_CLEAR"}));
 }
 
-TEST(InGameFlow, BonusWordPaysAfterItsFlight) {
+TEST(InGameFlow, BonusWordIsPaidWithTheWordAndTheBarCountsAfterItsFlight) {
   FlowRun run;
-  PlayLevel({1, 0}, "trace NET\nadvance 1.4\ndump\nadvance 0.1\ndump\nadvance 0.6\ndump\ntrace NET\nadvance 2\ndump\n", run);
-  ASSERT_EQ(run.dumps.size(), 4u);
+  PlayLevel({1, 0}, "dump\ntrace NET\ndump\nadvance 1.4\ndump\nadvance 0.7\ndump\ntrace NET\nadvance 2\ndump\n", run);
+  ASSERT_EQ(run.dumps.size(), 5u);
   int start = run.dumps[0]["record"]["coin"][1];
-  EXPECT_EQ(run.dumps[0]["bonusFound"], (nlohmann::json{"NET"}));
+  // In the wallet (and saved with the word) at once; the bar still shows the old total while the glow flies.
+  EXPECT_EQ(run.dumps[1]["bonusFound"], (nlohmann::json{"NET"}));
   EXPECT_EQ(run.dumps[1]["record"]["coin"][1], start + 2);
-  // The bar counts up to the wallet.
-  EXPECT_EQ(run.dumps[2]["coin"], start + 2);
+  EXPECT_EQ(run.dumps[2]["coin"], start);
+  // The bar counts up to the wallet once the flight has landed.
+  EXPECT_EQ(run.dumps[3]["coin"], start + 2);
   // Traced again: nothing more.
-  EXPECT_EQ(run.dumps[3]["record"]["coin"][1], start + 2);
-  EXPECT_EQ(run.dumps[3]["record"]["gettedBonusWords"][1]["list"].size(), 1u);
+  EXPECT_EQ(run.dumps[4]["record"]["coin"][1], start + 2);
+  EXPECT_EQ(run.dumps[4]["record"]["gettedBonusWords"][1]["list"].size(), 1u);
 }
 
 TEST(InGameFlow, FirstHintExplainsItselfThenOpensALetter) {

@@ -110,15 +110,20 @@ TEST_F(WordCheckTest, BonusWordOfAnEarlierVisitPaysNothingButCountsAsTraced) {
   EXPECT_EQ(Coins(), coins);
 }
 
-TEST_F(WordCheckTest, NewBonusWordPaysAfterTheGlowFlight) {
+// The reward is credited and saved in the same save as the word: a stop during the glow's flight loses neither.
+TEST_F(WordCheckTest, NewBonusWordIsPaidAndSavedWithTheWordTheFlightOnlyShowsIt) {
   int coins = Coins();
   int reward = area->Settings().bonusReward;
   ASSERT_GT(reward, 0);
   Trace("ACT");
-  // 0.2 s until the glow starts, 0.5 s of flight, 0.75 s until the payment.
-  Frame(static_cast<int>(1.40f * 60));
-  EXPECT_EQ(Coins(), coins);
-  Frame(static_cast<int>(0.1f * 60));
+  EXPECT_EQ(Coins(), coins + reward);
+  UserInfo stored;
+  ASSERT_TRUE(UserInfo::TryParse(prefs->GetString("UserInfo"), stored));
+  EXPECT_EQ(stored.coin[1], coins + reward);
+  ASSERT_FALSE(stored.gettedBonusWords[1].list.empty());
+  EXPECT_EQ(stored.gettedBonusWords[1].list.back().bonusWord, "ACT");
+  // 0.2 s until the glow starts, 0.5 s of flight, 0.75 s until the button shows the payment: nothing more paid.
+  Frame(static_cast<int>(1.5f * 60));
   EXPECT_EQ(Coins(), coins + reward);
   EXPECT_EQ(area->bonusBtnAnim->CurrentState(), "BonusBtn");
 }

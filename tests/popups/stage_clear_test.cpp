@@ -159,6 +159,25 @@ TEST_F(StagePopups, StageClearLeavesByBackKeyOnlyAfterItsAnimationButByTheMapBut
   EXPECT_EQ(Scene(), SCENE_KIND::WORLDMAP);
 }
 
+// The map button pressed while the popup still scales in must not change the scene under a popup that stays.
+TEST_F(StagePopups, MapButtonDuringTheScaleInIsIgnoredAndWorksOnceShown) {
+  Cmd("reach 2 0");
+  FinishStage(1);
+  Cmd("popup STAGE_CLEAR");
+  auto* popup = Pm()->GetPopup<StageClearPopup>(PopupType::STAGE_CLEAR);
+  ASSERT_FALSE(popup->IsShown);
+  const SCENE_KIND before = Scene();
+  Cmd("tap-node OnPressedWorldMapButton");
+  popup->OnPressedWorldMapButton();  // however the press arrives
+  Cmd("advance 0.5");
+  EXPECT_EQ(Stack(), Names{"STAGE_CLEAR"});
+  EXPECT_EQ(Scene(), before);
+  Cmd("tap-node OnPressedWorldMapButton");
+  Cmd("advance 0.5");
+  EXPECT_TRUE(Stack().empty());
+  EXPECT_EQ(Scene(), SCENE_KIND::WORLDMAP);
+}
+
 TEST_F(StagePopups, FlightTimeIsTheDistanceAtBalloonSpeedAndAtLeastOneSecond) {
   struct Case {
     eng::Vec2 from, to;

@@ -102,7 +102,7 @@ TEST_F(TutorialFlow, FirstVisitShowsHowToPlayInTheLanguageAndTheContactGuideOnly
       EXPECT_EQ(Stack(), Names{"TUTORIAL4"});
       EXPECT_EQ(Pm()->DimmingCount(), 1u);
       EXPECT_TRUE(GameDataManager::userInfoCache.isPlayedTutorial4);
-      EXPECT_FALSE(Stored()["isPlayedTutorial4"].get<bool>());  // rides on the next save
+      EXPECT_TRUE(Stored()["isPlayedTutorial4"].get<bool>());  // saved at once, as every change of the record
     } else {
       EXPECT_TRUE(Stack().empty());
     }
