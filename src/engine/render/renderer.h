@@ -103,6 +103,9 @@ public:
   // kept under `key` over the whole frame (false when it holds none under that key).
   virtual bool KeepFrame(uint64_t key) { return false; }
   virtual bool DrawKeptFrame(uint64_t key) { return false; }
+  // The frame being finished is the picture for `key`: the next frame's DrawKeptFrame(key) may start from it
+  // without a copy, as long as nothing else was drawn in between.
+  virtual void MarkFrame(uint64_t key) {}
   virtual void End() = 0;  // present (window) or finish the picture (offscreen)
   virtual int Width() const = 0;
   virtual int Height() const = 0;

@@ -108,8 +108,33 @@ void DrawList::Push(Kind k, uint32_t index, Rect bounds) {
   c.index = index;
   c.clipped = clipOn_;
   c.clip = clip_;
-  c.bounds = clipOn_ ? Intersect(bounds, clip_) : bounds;
+  c.bounds = bounds;
   cmds_.push_back(c);
+}
+
+void DrawList::Seal() {
+  Cmd& c = cmds_.back();
+  // Antialiased edges and pixel snapping reach a little past the exact shape.
+  constexpr float kMargin = 2;
+  Rect b = c.bounds;
+  float x0 = std::floor(b.x - kMargin), y0 = std::floor(b.y - kMargin);
+  float x1 = std::ceil(b.x + b.w + kMargin), y1 = std::ceil(b.y + b.h + kMargin);
+  c.bounds = {x0, y0, x1 - x0, y1 - y0};
+  if (c.clipped && c.kind != Kind::Clip) {
+    Rect cl = c.clip;
+    float cx0 = std::floor(cl.x), cy0 = std::floor(cl.y), cx1 = std::ceil(cl.x + cl.w), cy1 = std::ceil(cl.y + cl.h);
+    c.bounds = Intersect(c.bounds, {cx0, cy0, cx1 - cx0, cy1 - cy0});
+  }
+  Hasher h;
+  h.Mix(HashOf(cmds_.size() - 1));
+  h.Mix(c.clipped);
+  if (c.clipped) {
+    h.F(c.clip.x);
+    h.F(c.clip.y);
+    h.F(c.clip.w);
+    h.F(c.clip.h);
+  }
+  c.hash = h.h;
 }
 
 void DrawList::Add(const ShapeDraw& d) {
@@ -130,16 +155,31 @@ void DrawList::Add(const ShapeDraw& d) {
       c.interior = in;
     }
   }
+  Seal();
 }
 
 void DrawList::Add(const SpriteDraw& d) {
   sprites_.push_back(d);
   Push(Kind::Sprite, static_cast<uint32_t>(sprites_.size() - 1), QuadBounds(d.quad));
+  Seal();
 }
 
-void DrawList::Add(const TextDraw& d) {
+void DrawList::Add(const TextDraw& d, IRenderer* measure) {
   texts_.push_back(d);
-  Push(Kind::Text, static_cast<uint32_t>(texts_.size() - 1), QuadBounds(d.box));
+  Rect b = QuadBounds(d.box);
+  // A text may be laid out wider or taller than its box, and its outline goes round it.
+  float grow = std::max(0.0f, d.style.outlinePx);
+  if (measure) {
+    const Vec2* c = d.box.corner;
+    float boxW = (c[1] - c[0]).Length(), boxH = (c[3] - c[0]).Length();
+    Vec2 m = measure->MeasureText(d.text, d.style, d.style.wrap ? boxW : 0);
+    grow += std::max({0.0f, m.x - boxW, m.y - boxH});
+  } else {
+    grow += std::max(b.w, b.h);
+  }
+  b = {b.x - grow, b.y - grow, b.w + 2 * grow, b.h + 2 * grow};
+  Push(Kind::Text, static_cast<uint32_t>(texts_.size() - 1), b);
+  Seal();
 }
 
 void DrawList::Add(const TrianglesDraw& d) {
@@ -156,6 +196,7 @@ void DrawList::Add(const TrianglesDraw& d) {
     b = {x0, y0, x1 - x0, y1 - y0};
   }
   Push(Kind::Triangles, static_cast<uint32_t>(tris_.size() - 1), b);
+  Seal();
 }
 
 void DrawList::AddClip(const Rect* clipPx) {
@@ -168,6 +209,7 @@ void DrawList::AddClip(const Rect* clipPx) {
     Push(Kind::NoClip, 0, {});
     clipOn_ = false;
   }
+  Seal();
 }
 
 uint64_t DrawList::HashOf(size_t i) const {
@@ -262,12 +304,70 @@ void DrawList::Run(IRenderer& r, size_t i) {
   }
 }
 
+bool DrawList::Damage(size_t end, std::vector<Rect>& out, double& px) const {
+  out.clear();
+  auto add = [&](Rect b) {
+    b = Intersect(b, {0, 0, static_cast<float>(screenW_), static_cast<float>(screenH_)});
+    if (Area(b) <= 0) return;
+    // Joined with a rectangle it overlaps or nearly touches, so fewer, larger parts are drawn again.
+    for (Rect& d : out) {
+      float x0 = std::min(d.x, b.x), y0 = std::min(d.y, b.y);
+      float x1 = std::max(d.x + d.w, b.x + b.w), y1 = std::max(d.y + d.h, b.y + b.h);
+      Rect u{x0, y0, x1 - x0, y1 - y0};
+      if (Area(u) <= 1.25f * (Area(d) + Area(b))) {
+        d = u;
+        return;
+      }
+    }
+    out.push_back(b);
+  };
+  const size_t was = baseHashes_.size();
+  if (was == end) {
+    for (size_t i = 0; i < end; ++i)
+      if (baseHashes_[i] != cmds_[i].hash) {
+        add(baseBounds_[i]);
+        add(cmds_[i].bounds);
+      }
+  } else {
+    size_t p = 0, s = 0, lim = std::min(was, end);
+    while (p < lim && baseHashes_[p] == cmds_[p].hash) ++p;
+    while (s < lim - p && baseHashes_[was - 1 - s] == cmds_[end - 1 - s].hash) ++s;
+    for (size_t i = p; i < was - s; ++i) add(baseBounds_[i]);
+    for (size_t i = p; i < end - s; ++i) add(cmds_[i].bounds);
+  }
+  // Parts added apart may have grown into each other.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < out.size() && !merged; ++i)
+      for (size_t j = i + 1; j < out.size() && !merged; ++j)
+        if (Area(Intersect(out[i], out[j])) > 0) {
+          float x0 = std::min(out[i].x, out[j].x), y0 = std::min(out[i].y, out[j].y);
+          float x1 = std::max(out[i].x + out[i].w, out[j].x + out[j].w);
+          float y1 = std::max(out[i].y + out[i].h, out[j].y + out[j].h);
+          out[i] = {x0, y0, x1 - x0, y1 - y0};
+          out.erase(out.begin() + static_cast<long>(j));
+          merged = true;
+        }
+  }
+  px = 0;
+  for (const Rect& d : out) px += Area(d);
+  // Past this, clipping every call to the parts costs more than drawing the frame.
+  return out.size() <= 6 && px <= 0.6 * screenW_ * screenH_;
+}
+
 void DrawList::Replay(IRenderer& r) {
   stats_ = Stats{};
   const size_t n = cmds_.size();
+  if (r.Width() != screenW_ || r.Height() != screenH_) {
+    screenW_ = r.Width();
+    screenH_ = r.Height();
+    baseKey_ = 0;
+    baseHashes_.clear();
+  }
   long dim = FindBackdrop(r);
+  const size_t end = dim >= 0 ? static_cast<size_t>(dim) : n;
   // The one later opaque draw that covers most of each large fill or turned picture: its inside is left out.
-  // Under a backdrop only the backdrop's own draws count, as the backdrop may be kept and shown without the popup.
+  // Under a backdrop (the dim included) only the backdrop's own draws count: it is kept and shown without the popup.
   constexpr float kWorthPx = 128 * 128;
   std::vector<int> coverBy(n, -1);
   std::vector<size_t> occluders;
@@ -279,7 +379,7 @@ void DrawList::Replay(IRenderer& r) {
       if ((c.kind != Kind::Shape && c.kind != Kind::Sprite) || Area(c.bounds) < kWorthPx) continue;
       float best = kWorthPx;
       for (size_t k : occluders) {
-        if (k <= i || (dim >= 0 && static_cast<long>(i) < dim && static_cast<long>(k) >= dim)) continue;
+        if (k <= i || (dim >= 0 && i <= end && k >= end)) continue;
         float a = Area(Intersect(c.bounds, cmds_[k].interior));
         if (a > best) {
           best = a;
@@ -287,49 +387,77 @@ void DrawList::Replay(IRenderer& r) {
         }
       }
     }
-
-  size_t start = 0;
-  if (dim >= 0) {
-    stats_.backdropFound = true;
-    Hasher under;
-    for (long i = 0; i < dim; ++i) under.Mix(HashOf(static_cast<size_t>(i)));
-    uint64_t underKey = under.h;
-    under.Mix(HashOf(static_cast<size_t>(dim)));
-    uint64_t withKey = under.h ^ 1;
-    // A picture is kept once it stayed the same over two frames (a fade in changes every frame).
-    bool underSteady = underKey == lastUnder_, withSteady = withKey == lastWith_;
-    lastUnder_ = underKey;
-    lastWith_ = withKey;
-    if (r.DrawKeptFrame(withKey)) {
-      stats_.backdropKeptDrawn = true;
-      start = static_cast<size_t>(dim) + 1;
-    } else {
-      size_t from = 0;
-      if (r.DrawKeptFrame(underKey)) {
-        stats_.backdropKeptDrawn = true;
-        from = static_cast<size_t>(dim);
-      } else {
-        for (size_t i = 0; i < static_cast<size_t>(dim); ++i) {
-          r.SetCovered(coverBy[i] >= 0 ? &cmds_[static_cast<size_t>(coverBy[i])].interior : nullptr);
-          if (coverBy[i] >= 0) ++stats_.covered;
-          Run(r, i);
-        }
-        r.SetCovered(nullptr);
-        // The clip of the draws under the dim ends with them; the dim itself is drawn unclipped.
-        r.SetClip(nullptr);
-        if (underSteady) r.KeepFrame(underKey);
-        from = static_cast<size_t>(dim);
-      }
-      Run(r, from);
-      if (withSteady) r.KeepFrame(withKey);
-      start = from + 1;
-    }
-  }
-  for (size_t i = start; i < n; ++i) {
+  auto draw = [&](size_t i) {
     r.SetCovered(coverBy[i] >= 0 ? &cmds_[static_cast<size_t>(coverBy[i])].interior : nullptr);
     if (coverBy[i] >= 0) ++stats_.covered;
     Run(r, i);
+  };
+
+  Hasher under;
+  for (size_t i = 0; i < end; ++i) under.Mix(cmds_[i].hash);
+  const uint64_t key = under.h | 1;  // never 0, which names nothing
+  uint64_t withKey = 0;
+  bool withSteady = false;
+  if (dim >= 0) {
+    stats_.backdropFound = true;
+    under.Mix(cmds_[end].hash);
+    withKey = under.h | 1;
+    withSteady = withKey == lastWith_;  // a fade changes it every frame: nothing is kept then
+    lastWith_ = withKey;
+    if (r.DrawKeptFrame(withKey)) {
+      stats_.backdropKeptDrawn = true;
+      for (size_t i = end + 1; i < n; ++i) draw(i);
+      r.SetCovered(nullptr);
+      return;
+    }
   }
+
+  // The calls under the popup (or all of them): from the kept picture where it serves.
+  bool kept = false;
+  if (key == baseKey_ && r.DrawKeptFrame(key)) {
+    kept = true;
+    stats_.backdropKeptDrawn = dim >= 0;
+  } else {
+    std::vector<Rect> parts;
+    double px = 0;
+    if (baseKey_ != 0 && Damage(end, parts, px) && r.DrawKeptFrame(baseKey_)) {
+      stats_.partial = true;
+      stats_.redrawnPx = px;
+      for (const Rect& part : parts)
+        for (size_t i = 0; i < end; ++i) {
+          const Cmd& c = cmds_[i];
+          if (c.kind == Kind::Clip || c.kind == Kind::NoClip) continue;
+          if (Area(Intersect(c.bounds, part)) <= 0) continue;
+          Rect cl = c.clipped ? Intersect(c.clip, part) : part;
+          if (Area(cl) <= 0) continue;
+          r.SetClip(&cl);
+          draw(i);
+        }
+    } else {
+      for (size_t i = 0; i < end; ++i) draw(i);
+    }
+    r.SetCovered(nullptr);
+    r.SetClip(nullptr);
+  }
+  baseKey_ = key;
+  baseHashes_.resize(end);
+  baseBounds_.resize(end);
+  for (size_t i = 0; i < end; ++i) {
+    baseHashes_[i] = cmds_[i].hash;
+    baseBounds_[i] = cmds_[i].bounds;
+  }
+
+  if (dim < 0) {
+    r.MarkFrame(key);
+    return;
+  }
+  if (!kept && !r.KeepFrame(key)) baseKey_ = 0;
+  // The dim, kept with the screen under it once it holds still; then the popup.
+  r.SetClip(nullptr);
+  draw(end);
+  r.SetCovered(nullptr);
+  if (withSteady) r.KeepFrame(withKey);
+  for (size_t i = end + 1; i < n; ++i) draw(i);
   r.SetCovered(nullptr);
 }
 

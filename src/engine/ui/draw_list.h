@@ -1,7 +1,9 @@
 #pragma once
-// A frame's draw calls, recorded before any is carried out, so the frame can be looked at whole: what an opaque
-// draw later covers is left out of the draws under it, and a popup's backdrop (everything under a full-frame dim,
-// and the dim) that stayed the same from one frame to the next is drawn as one kept picture instead of again.
+// A frame's draw calls, recorded before any is carried out, so the frame can be looked at whole:
+// - the picture of the last frame (or of the screen under a popup's dim) is kept, and only the parts where calls
+//   changed since are drawn again, clipped to them;
+// - a popup's backdrop (everything under a full-frame dim, and the dim) that stayed the same is one kept picture;
+// - what a later opaque draw covers is left out of the large draws under it.
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +17,8 @@ public:
   struct Cmd {
     Kind kind;
     uint32_t index;      // into the vector of its kind
-    Rect bounds;         // window pixels, axis-aligned, within the clip
+    Rect bounds;         // window pixels it may touch, axis-aligned, within the clip
+    uint64_t hash = 0;   // everything that decides its pixels, its clip included
     bool clipped = false;
     Rect clip;
     bool opaque = false;  // `interior` is drawn opaque
@@ -25,7 +28,8 @@ public:
   void Clear();
   void Add(const ShapeDraw& d);
   void Add(const SpriteDraw& d);
-  void Add(const TextDraw& d);
+  // `measure`: the renderer that measures the text, so its bounds hold text wider than its box.
+  void Add(const TextDraw& d, IRenderer* measure = nullptr);
   void Add(const TrianglesDraw& d);
   void AddClip(const Rect* clipPx);
   size_t Size() const { return cmds_.size(); }
@@ -40,11 +44,16 @@ public:
     bool backdropKeptDrawn = false;  // the kept picture stood in for the draws under the popup
     size_t drawn = 0;                // calls carried out
     size_t covered = 0;              // calls drawn with a covered part left out
+    bool partial = false;            // only the changed parts of the kept picture were drawn again
+    double redrawnPx = 0;            // pixels of those parts
   };
   const Stats& LastStats() const { return stats_; }
 
 private:
   void Push(Kind k, uint32_t index, Rect bounds);
+  void Seal();  // bounds grown to whole pixels and a margin, hash taken: the last call is complete
+  // Rectangles (whole pixels) where the calls [0, end) differ from the kept picture's; false when too much did.
+  bool Damage(size_t end, std::vector<Rect>& out, double& px) const;
   void Run(IRenderer& r, size_t i);
   uint64_t HashOf(size_t i) const;
   // The full-frame translucent dim with draws after it, or -1.
@@ -58,8 +67,13 @@ private:
   std::vector<Rect> clips_;
   bool clipOn_ = false;
   Rect clip_;
-  // Backdrop signatures of the last frame: under the dim, and with it.
-  uint64_t lastUnder_ = 0, lastWith_ = 0;
+  // The kept picture of the calls under the popup's dim (or of the whole last frame): its key and its calls.
+  uint64_t baseKey_ = 0;
+  std::vector<uint64_t> baseHashes_;
+  std::vector<Rect> baseBounds_;
+  int screenW_ = 0, screenH_ = 0;
+  // The backdrop with the dim of the last frame.
+  uint64_t lastWith_ = 0;
   Stats stats_;
 };
 

@@ -397,7 +397,7 @@ public:
   void Begin(Color) override {}
   void DrawShape(const ShapeDraw& d) override { list_.Add(d); }
   void DrawSprite(const SpriteDraw& d) override { list_.Add(d); }
-  void DrawText(const TextDraw& d) override { list_.Add(d); }
+  void DrawText(const TextDraw& d) override { list_.Add(d, &real_); }
   void DrawTriangles(const TrianglesDraw& d) override { list_.Add(d); }
   void SetClip(const Rect* clipPx) override { list_.AddClip(clipPx); }
   void End() override {}

@@ -285,6 +285,7 @@ void SdlRenderer::DropTextures() {
   _tintPixels = 0;
   if (_frame) SDL_DestroyTexture(_frame);
   _frame = nullptr;
+  _markedKey = _lastFrameKey = 0;
 }
 
 std::string SdlRenderer::DriverName() const {
@@ -308,11 +309,14 @@ int SdlRenderer::Height() const { return _h; }
 
 void SdlRenderer::Begin(Color clear) {
   ++_frameNo;
+  _lastFrameKey = _inFrame ? 0 : _markedKey;  // a frame left unfinished holds nothing known
+  _markedKey = 0;
   if (_window) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(_r, &w, &h);
     if (w != _w || h != _h || !_frame) {
       if (_frame) SDL_DestroyTexture(_frame);
+      _lastFrameKey = 0;
       _w = w;
       _h = h;
       _frame = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
@@ -543,6 +547,12 @@ bool SdlRenderer::KeepFrame(uint64_t key) {
 
 bool SdlRenderer::DrawKeptFrame(uint64_t key) {
   if (!_inFrame || key == 0) return false;
+  if (key == _lastFrameKey && _clearPending && _coverTop == 0 && _coverBottom == _h) {
+    // The last frame is still in the target: start from it as it is.
+    _clearPending = false;
+    _coverTop = _h;
+    return true;
+  }
   Kept* k = nullptr;
   for (auto& e : _kept)
     if (e->key == key && e->w == _w && e->h == _h) k = e.get();

@@ -57,6 +57,7 @@ public:
   void SetCovered(const Rect* coveredPx) override;
   bool KeepFrame(uint64_t key) override;
   bool DrawKeptFrame(uint64_t key) override;
+  void MarkFrame(uint64_t key) override { _markedKey = _inFrame ? key : 0; }
   void End() override;
   int Width() const override;
   int Height() const override;
@@ -153,6 +154,8 @@ private:
   bool _coveredOn = false;
   int _covered[4] = {0, 0, 0, 0};  // x0, y0, x1, y1: later opaque drawing takes these pixels
   std::vector<std::unique_ptr<Kept>> _kept;
+  uint64_t _markedKey = 0;     // what the frame being drawn will hold once finished
+  uint64_t _lastFrameKey = 0;  // what the last finished frame holds (the picture still in the target)
   std::unordered_map<uint64_t, std::unique_ptr<PixSource>> _pixSources;
   ::pixman_image* _pixTarget = nullptr;
   bool _ttf = false;
