@@ -66,6 +66,7 @@ void NewCrossPromotionManager::ReadSettings() {
   _maxVideoBytes = SettingBytes("promotionMaxVideoBytes", 30LL << 20);
   _maxTextBytes = SettingBytes("promotionMaxTextBytes", 64LL << 10);
   _timeoutSec = static_cast<long>(SettingBytes("promotionTimeoutSec", 20));
+  _maxPictureSide = static_cast<int>(SettingBytes("promotionMaxPictureSide", 4096));
 }
 
 // ---- the sequence --------------------------------------------------------------------------------------------------
@@ -166,6 +167,18 @@ eng::Routine NewCrossPromotionManager::DownloadImage(std::string url) {
   co_await Fetch(url, _maxPictureBytes, "");
   if (!_lastResult.ok) co_return;
   const std::string& body = _lastResult.body;
+  // The server's pictures are PNG files. Their size is read from the header first: a small file can claim
+  // enough pixels to exhaust memory once decoded.
+  int w = 0, h = 0;
+  if (!Util::PngSize(body, w, h)) {
+    eng::LogError("[QZ] promotions: picture does not decode (not a PNG file): " + url);
+    co_return;
+  }
+  if (w > _maxPictureSide || h > _maxPictureSide) {
+    eng::LogError("[QZ] promotions: picture does not decode (" + std::to_string(w) + " x " + std::to_string(h) +
+                  " is larger than " + std::to_string(_maxPictureSide) + " on a side): " + url);
+    co_return;
+  }
   auto img = eng::DecodeImage(body.data(), body.size(), url);
   if (!img || img->w <= 0 || img->h <= 0) {
     eng::LogError("[QZ] promotions: picture does not decode: " + url);

@@ -119,6 +119,7 @@ private:
   int _requests = 0;
   long long _maxPictureBytes = 4LL << 20, _maxVideoBytes = 30LL << 20, _maxTextBytes = 64LL << 10;
   long _timeoutSec = 20;
+  int _maxPictureSide = 4096;
   bool _fileBase = false;
 };
 

@@ -196,6 +196,21 @@ std::string NewCrossPromotionUtil::Printable(const std::string& text) {
   return out;
 }
 
+bool NewCrossPromotionUtil::PngSize(const std::string& bytes, int& w, int& h) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (bytes.size() < 24 || bytes.compare(0, 8, kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) return false;
+  auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  uint32_t pw = be32(16), ph = be32(20);
+  if (pw == 0 || ph == 0 || pw > 0x7fffffffu || ph > 0x7fffffffu) return false;
+  w = static_cast<int>(pw);
+  h = static_cast<int>(ph);
+  return true;
+}
+
 std::string NewCrossPromotionUtil::EscapeSegment(const std::string& segment) {
   char* e = curl_easy_escape(nullptr, segment.c_str(), static_cast<int>(segment.size()));
   if (!e) return "";

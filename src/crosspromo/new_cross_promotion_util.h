@@ -50,6 +50,8 @@ public:
   static eng::Color ParsePlayColor(const std::string& code, eng::Color def);
   // Outside text for a log line: control characters shown as "?", long text cut.
   static std::string Printable(const std::string& text);
+  // Width and height from a PNG file's header; false when the bytes do not start as a PNG file.
+  static bool PngSize(const std::string& bytes, int& w, int& h);
   // Percent-encodes one address segment.
   static std::string EscapeSegment(const std::string& segment);
 };
