@@ -85,7 +85,7 @@ public:
   std::array<eng::CanvasGroup*, 2> groups{};
   eng::Image* guideBtnImg = nullptr;
   eng::Node* emptyTxt = nullptr;  // shown while the list is empty
-  std::array<std::string, 2> guideBtnSprs{"book", "close"};
+  std::array<std::string, 2> guideBtnSprs{"book", "arrow_left"};
   std::unique_ptr<ObjectPool<BonusText>> textPool;
   bool isGuideOn = false;
 
