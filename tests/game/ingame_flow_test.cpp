@@ -48,20 +48,20 @@ std::vector<bool> Found(const nlohmann::json& d) {
 }
 }  // namespace
 
-// Level 1 of the English content: wheel TNEW, answers NEW, TEN, WENT, bonus words NET, WEN, WET, NEWT.
+// Level 1 of the English content: wheel ROYU, answers OUR, YOU, YOUR.
 TEST(InGameFlow, PlayALevelToItsEnd) {
   FlowRun run;
   PlayLevel({1, 0},
-            "dump\ntrace NEW\ndump\n"
+            "dump\ntrace OUR\ndump\n"
             "advance 2.5\ndump\nback\nadvance 0.5\n"  // the hint tutorial after the first row
-            "trace ten\ntrace WENT\ndump\nadvance 1.6\ndump\nadvance 2\ndump\n",
+            "trace you\ntrace YOUR\ndump\nadvance 1.6\ndump\nadvance 2\ndump\n",
             run);
   ASSERT_EQ(run.dumps.size(), 6u);
   EXPECT_EQ(run.errors, 0);
   auto& start = run.dumps[0];
   EXPECT_EQ(start["scene"], "INGAME");
   EXPECT_EQ(start["level"], (nlohmann::json{{"stageIdx", 1}, {"levelIdx", 0}}));
-  EXPECT_EQ(start["wheel"], "TNEW");
+  EXPECT_EQ(start["wheel"], "ROYU");
   EXPECT_EQ(Found(start), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(Found(run.dumps[1]), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(run.dumps[1]["answers"][0]["open"], (nlohmann::json{true, true, true}));
@@ -77,13 +77,14 @@ TEST(InGameFlow, PlayALevelToItsEnd) {
   EXPECT_EQ(run.dumps[5]["popups"], (nlohmann::json{"LEVEL_CLEAR"}));
 }
 
+// Level 2 of the English content: wheel HETY, answers THE, YET, THEY, bonus words HEY, THY.
 TEST(InGameFlow, BonusWordIsPaidWithTheWordAndTheBarCountsAfterItsFlight) {
   FlowRun run;
-  PlayLevel({1, 0}, "dump\ntrace NET\ndump\nadvance 1.4\ndump\nadvance 0.7\ndump\ntrace NET\nadvance 2\ndump\n", run);
+  PlayLevel({1, 1}, "dump\ntrace HEY\ndump\nadvance 1.4\ndump\nadvance 0.7\ndump\ntrace HEY\nadvance 2\ndump\n", run);
   ASSERT_EQ(run.dumps.size(), 5u);
   int start = run.dumps[0]["record"]["coin"][1];
   // In the wallet (and saved with the word) at once; the bar still shows the old total while the glow flies.
-  EXPECT_EQ(run.dumps[1]["bonusFound"], (nlohmann::json{"NET"}));
+  EXPECT_EQ(run.dumps[1]["bonusFound"], (nlohmann::json{"HEY"}));
   EXPECT_EQ(run.dumps[1]["record"]["coin"][1], start + 2);
   EXPECT_EQ(run.dumps[2]["coin"], start);
   // The bar counts up to the wallet once the flight has landed.

@@ -1,14 +1,18 @@
 // kestrova-levels: the designers' level builder.
 //
-//   kestrova-levels build --sources DIR --out assets/Resources/Sdb/StageData.json --key assets/Resources/key.txt
-//                         [--review FILE]
+//   kestrova-levels build [--words DIR] [--stages 100] [--out assets/Resources/Sdb/StageData.json]
+//                         [--key assets/Resources/key.txt] [--review FILE]
 //   kestrova-levels show  --lang en --stage 3 --level 2 [--data StageData.json] [--key key.txt]
-//   kestrova-levels check assets/Resources/Sdb/StageData.json [--key key.txt] [--blocklists DIR]
+//   kestrova-levels check [assets/Resources/Sdb/StageData.json] [--key key.txt] [--blocklists DIR] [--words DIR]
+//   kestrova-levels report [FILE] [--key key.txt] [--words DIR]
 //
-// `build` reads the word lists made by fetch_sources.sh (DIR/words/{ko,en,ja}.tsv), makes the wheels and their
-// answer and bonus words along a difficulty curve, checks them, encrypts every string and writes the asset.
-// The output depends only on the inputs (fixed random seed). `--level` is the level index (from 0).
+// `build` reads the committed word lists (words/{ko,en,ja}.tsv, made by fetch_sources.sh), makes every wheel
+// from a word that uses all its tiles, gives it the most common answers along a difficulty curve and every
+// other listed word it forms as bonus, checks the result, encrypts every string and writes the asset. The
+// output depends only on the inputs (fixed random seed). `--level` is the level index (from 0). `report`
+// prints the figures of the shipped content by language and stage.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,15 +84,16 @@ bool ReadKey(const fs::path& p, std::string& key) {
 struct Word {
   std::string text;
   std::vector<int> tiles;  // tile ids
-  int tier = 3;            // 1 seed, 2 answer, 3 bonus only
-  long score = 0;
-  uint64_t mask = 0;  // bit (id % 64) for each tile: a quick reject before the exact count
+  int tier = 3;            // 1 common, 2 answer, 3 bonus only
+  int rank = 0;            // 1 = most common
+  uint64_t mask = 0;       // bit (id % 64) for each tile: a quick reject before the exact count
 };
 
 struct Pool {
   std::map<std::string, int> tileId;
   std::vector<std::string> tileText;
-  std::vector<Word> words;  // sorted: tier, then score descending, then text
+  std::vector<Word> words;  // most common first
+  const WordList* list = nullptr;
 
   int Id(const std::string& ch) {
     auto it = tileId.find(ch);
@@ -98,35 +103,23 @@ struct Pool {
   }
 };
 
-bool Better(const Word& a, const Word& b) {
-  if (a.tier != b.tier) return a.tier < b.tier;
-  if (a.score != b.score) return a.score > b.score;
-  return a.text < b.text;
-}
-
-bool LoadPool(int lan, const fs::path& tsv, const Blocklists& block, const std::set<std::string>& exclude,
-              Pool& pool) {
-  std::ifstream in(tsv);
-  if (!in) return false;
-  std::string line;
-  size_t blocked = 0, excluded = 0;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    Word w;
-    if (!std::getline(ls, w.text, '\t') || !(ls >> w.tier >> w.score)) continue;
-    if (block.Blocked(lan, w.text)) {
+void LoadPool(int lan, const WordList& list, const Blocklists& block, Pool& pool) {
+  size_t blocked = 0;
+  pool.list = &list;
+  for (auto& [text, info] : list.byRank) {
+    if (block.Blocked(lan, text)) {
       ++blocked;
       continue;
     }
-    if (exclude.count(w.text)) {
-      ++excluded;
-      continue;
-    }
-    auto chars = SplitChars(w.text);
+    auto chars = SplitChars(text);
     if (chars.size() < MinWordLength(lan) || chars.size() > 7) continue;
     bool ok = true;
     for (auto& ch : chars) ok = ok && IsTileOf(lan, ch);
     if (!ok) continue;
+    Word w;
+    w.text = text;
+    w.tier = info.tier;
+    w.rank = info.rank;
     for (auto& ch : chars) {
       int id = pool.Id(ch);
       w.tiles.push_back(id);
@@ -134,220 +127,267 @@ bool LoadPool(int lan, const fs::path& tsv, const Blocklists& block, const std::
     }
     pool.words.push_back(std::move(w));
   }
-  std::sort(pool.words.begin(), pool.words.end(), Better);
-  std::printf("  %s: %zu words (%zu blocklisted, %zu excluded by review)\n", kLanguageCodes[lan], pool.words.size(),
-              blocked, excluded);
-  return true;
+  size_t answers = std::count_if(pool.words.begin(), pool.words.end(), [](const Word& w) { return w.tier <= 2; });
+  std::printf("  %s: %zu words, %zu of them answer words (%zu blocklisted)\n", kLanguageCodes[lan],
+              pool.words.size(), answers, blocked);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The curve: tiles and answer range by stage.
+// The curve. Mean tiles rise along a piecewise-linear line (a stage mixes two wheel sizes on the way up, the
+// larger ones last); answers per level grow with the wheel and the stage; rarity never falls (see Pick).
 
-struct StagePlan {
-  int tiles, minAnswers, maxAnswers;
+struct Curve {
+  std::vector<std::pair<int, double>> tiles;  // (stage, mean tiles) points
+  int minAnswers[8];                          // by tiles: the fewest answers at stage 1
+  int maxAnswers[8];                          // by tiles: the most at the last stage
 };
 
-StagePlan PlanFor(int lan, int stage) {
-  if (lan == 1) {  // three English tiles give almost nothing but anagrams
-    if (stage <= 3) return {4, 3, 4};
-    if (stage <= 8) return {5, 4, 6};
-    if (stage <= 16) return {6, 5, 8};
-    if (stage <= 30) return {7, 6, 10};
-    return {7, 7, 10};
+Curve CurveFor(int lan) {
+  switch (lan) {
+    case 1:  // English: plenty of words; three tiles give only anagrams
+      return {{{1, 4}, {6, 4}, {12, 5}, {30, 5.4}, {45, 6}, {70, 6.6}, {85, 7}, {100, 7}},
+              {0, 0, 0, 0, 3, 4, 5, 6},
+              {0, 0, 0, 0, 5, 6, 8, 9}};
+    case 0:  // Korean: words share few syllables, so the wheels stay small
+      return {{{1, 4}, {70, 4}, {100, 4.6}}, {0, 0, 0, 0, 3, 3, 3, 3}, {0, 0, 0, 0, 4, 5, 5, 5}};
+    default:  // Japanese
+      return {{{1, 4}, {15, 4}, {35, 5}, {70, 5.6}, {100, 6.2}},
+              {0, 0, 0, 0, 3, 3, 4, 5},
+              {0, 0, 0, 0, 5, 6, 6, 7}};
   }
-  if (lan == 0) {  // Korean words share few syllables: the large wheels come late
-    if (stage <= 3) return {3, 3, 4};
-    if (stage <= 8) return {4, 3, 5};
-    if (stage <= 15) return {5, 4, 6};
-    if (stage <= 25) return {6, 4, 8};
-    return {7, 5, 10};
-  }
-  if (stage <= 3) return {3, 3, 4};
-  if (stage <= 7) return {4, 3, 5};
-  if (stage <= 13) return {5, 4, 6};
-  if (stage <= 21) return {6, 5, 8};
-  if (stage <= 30) return {7, 6, 10};
-  return {7, 7, 10};
 }
 
-int StageCount(int lan) { return lan == 0 ? 30 : 60; }
+double MeanTiles(const Curve& c, int stage) {
+  for (size_t i = 1; i < c.tiles.size(); ++i)
+    if (stage <= c.tiles[i].first) {
+      auto [s0, t0] = c.tiles[i - 1];
+      auto [s1, t1] = c.tiles[i];
+      return t0 + (t1 - t0) * (stage - s0) / std::max(1, s1 - s0);
+    }
+  return c.tiles.back().second;
+}
 
-// A candidate wheel: its tiles (sorted ids), the words that make it (always answers) and what it can form.
+// Tiles of level j of a stage: the stage's mean as a mix of two sizes, the larger ones at the end.
+int TilesOf(const Curve& c, int stage, int j) {
+  double m = MeanTiles(c, stage);
+  int lo = static_cast<int>(m);
+  int big = static_cast<int>(std::lround((m - lo) * kLevelsPerStage));
+  return j >= kLevelsPerStage - big ? lo + 1 : lo;
+}
+
+int AnswersOf(const Curve& c, int stage, int stages, int tiles) {
+  int lo = c.minAnswers[tiles], hi = c.maxAnswers[tiles];
+  return lo + (hi - lo) * (stage - 1) / std::max(1, stages - 1);
+}
+
+// A candidate wheel: the tiles of a word that uses every one of them, and every word the tiles form.
 struct Candidate {
-  std::vector<int> tiles;
-  std::vector<int> seeds;     // word indices
-  std::vector<int> formable;  // word indices, in pool order (best first)
-  int quality = 0;
+  std::vector<int> tiles;     // sorted ids
+  std::vector<int> full;      // indices of words that use every tile
+  std::vector<int> formable;  // word indices, most common first
+  bool used = false, bad = false;
 };
 
-bool FormableFrom(const std::vector<int>& counts, uint64_t wheelMask, const Word& w, std::vector<int>& scratch) {
-  if ((w.mask & ~wheelMask) != 0) return false;
-  scratch.assign(counts.begin(), counts.end());
-  for (int t : w.tiles)
-    if (--scratch[t] < 0) return false;
-  return true;
-}
-
-// The multiset union (max counts) of two words' tiles.
-std::vector<int> UnionTiles(const Word& a, const Word& b) {
-  std::map<int, int> ca, cb;
-  for (int t : a.tiles) ++ca[t];
-  for (int t : b.tiles) ++cb[t];
-  for (auto& [t, n] : cb) ca[t] = std::max(ca[t], n);
-  std::vector<int> out;
-  for (auto& [t, n] : ca) out.insert(out.end(), n, t);
-  return out;
-}
-
-void Evaluate(const Pool& pool, Candidate& c) {
-  std::vector<int> counts(pool.tileText.size(), 0), scratch;
-  uint64_t mask = 0;
-  for (int t : c.tiles) {
-    ++counts[t];
-    mask |= 1ull << (t % 64);
-  }
-  c.formable.clear();
-  for (size_t i = 0; i < pool.words.size(); ++i)
-    if (pool.words[i].tiles.size() <= c.tiles.size() && FormableFrom(counts, mask, pool.words[i], scratch))
-      c.formable.push_back(static_cast<int>(i));
-}
-
-constexpr size_t kMaxJoined = 20000;
-
-// Candidates of n tiles: a seed word of n letters, or two seed words sharing a tile whose union has n tiles.
-std::vector<Candidate> Candidates(int lan, const Pool& pool, int n) {
+std::vector<Candidate> Candidates(const Pool& pool, int n) {
   std::vector<Candidate> out;
-  std::set<std::vector<int>> seen;
-  std::vector<int> seeds;
-  for (size_t i = 0; i < pool.words.size(); ++i)
-    if (pool.words[i].tier == 1) seeds.push_back(static_cast<int>(i));
-  for (int s : seeds) {
-    const Word& w = pool.words[s];
-    if (static_cast<int>(w.tiles.size()) != n) continue;
+  std::map<std::vector<int>, size_t> seen;
+  for (size_t i = 0; i < pool.words.size(); ++i) {
+    const Word& w = pool.words[i];
+    if (w.tier > 2 || static_cast<int>(w.tiles.size()) != n) continue;
     std::vector<int> t = w.tiles;
     std::sort(t.begin(), t.end());
-    if (seen.insert(t).second) out.push_back({t, {s}, {}, 0});
+    auto [it, fresh] = seen.insert({t, out.size()});
+    if (fresh) out.push_back({t, {}, {}});
+    out[it->second].full.push_back(static_cast<int>(i));
   }
-  if (lan != 1) {  // Korean and Japanese words rarely share letters: join two
-    std::vector<Candidate> pairs;
-    for (size_t a = 0; a < seeds.size(); ++a) {
-      const Word& wa = pool.words[seeds[a]];
-      if (static_cast<int>(wa.tiles.size()) >= n) continue;
-      for (size_t b = a + 1; b < seeds.size(); ++b) {
-        const Word& wb = pool.words[seeds[b]];
-        if (static_cast<int>(wb.tiles.size()) >= n || (wa.mask & wb.mask) == 0) continue;
-        std::vector<int> t = UnionTiles(wa, wb);
-        if (static_cast<int>(t.size()) != n || t.size() == wa.tiles.size() + wb.tiles.size()) continue;
-        if (seen.insert(t).second) pairs.push_back({t, {seeds[a], seeds[b]}, {}, 0});
-      }
+  std::vector<int> counts(pool.tileText.size(), 0), scratch;
+  for (auto& c : out) {
+    std::fill(counts.begin(), counts.end(), 0);
+    uint64_t mask = 0;
+    for (int t : c.tiles) {
+      ++counts[t];
+      mask |= 1ull << (t % 64);
     }
-    // Enough joined wheels to choose from; evaluating them all would take minutes for Japanese.
-    std::mt19937 rng(7919u * static_cast<unsigned>(n) + static_cast<unsigned>(lan));
-    std::shuffle(pairs.begin(), pairs.end(), rng);
-    if (pairs.size() > kMaxJoined) pairs.resize(kMaxJoined);
-    for (auto& c : pairs) out.push_back(std::move(c));
+    for (size_t i = 0; i < pool.words.size(); ++i) {
+      const Word& w = pool.words[i];
+      if (w.tiles.size() > c.tiles.size() || (w.mask & ~mask) != 0) continue;
+      scratch = counts;
+      bool ok = true;
+      for (int t : w.tiles) ok = ok && --scratch[t] >= 0;
+      if (ok) c.formable.push_back(static_cast<int>(i));
+    }
   }
   return out;
 }
 
-struct LevelChoice {
-  std::vector<int> tiles;
-  std::vector<int> answers, bonus;
+struct Language {
+  int lan;
+  const Pool& pool;
+  size_t limit;                          // most levels one answer may be in
+  std::map<int, int> uses;               // word -> levels it is an answer of
+  std::map<int, std::vector<int>> in;    // word -> indices of the levels it is an answer of
+  std::vector<std::vector<int>> levels;  // answers of every level so far
 };
 
-// Answers: the seeds, then the best further words up to the stage's maximum; bonus: the rest of what forms.
-bool Choose(const Pool& pool, const Candidate& c, const StagePlan& plan, LevelChoice& out) {
-  std::vector<int> answers = c.seeds;
-  std::vector<int> bonus;
-  for (int i : c.formable) {
-    if (std::find(c.seeds.begin(), c.seeds.end(), i) != c.seeds.end()) continue;
-    if (pool.words[i].tier <= 2 && static_cast<int>(answers.size()) < plan.maxAnswers)
-      answers.push_back(i);
-    else if (bonus.size() < 60)
-      bonus.push_back(i);
+// The answers a candidate would have: its most common full word that is not used up, then the most common
+// further answer words, `want` in all. Empty when it cannot reach `want` or would share half its answers
+// with an earlier level.
+std::vector<int> AnswersFor(const Language& L, const Candidate& c, int want) {
+  std::vector<int> a;
+  for (int f : c.full) {
+    auto it = L.uses.find(f);
+    if (it == L.uses.end() || static_cast<size_t>(it->second) < L.limit) {
+      a.push_back(f);
+      break;
+    }
   }
-  if (static_cast<int>(answers.size()) < plan.minAnswers) return false;
-  auto byLength = [&](int a, int b) {
-    const Word &wa = pool.words[a], &wb = pool.words[b];
-    if (wa.tiles.size() != wb.tiles.size()) return wa.tiles.size() < wb.tiles.size();
-    return wa.text < wb.text;
+  if (a.empty()) return {};
+  // The most common further answers, each counted a little rarer for every level it is already in, so that
+  // the commonest short words spread over the levels instead of filling the first ones up to their limit.
+  std::vector<std::pair<double, int>> more;
+  for (int i : c.formable) {
+    if (i == a[0] || L.pool.words[i].tier > 2) continue;
+    auto it = L.uses.find(i);
+    int u = it == L.uses.end() ? 0 : it->second;
+    if (static_cast<size_t>(u) >= L.limit) continue;
+    more.push_back({std::log2(L.pool.words[i].rank + 1.0) + 6.0 * u / static_cast<double>(L.limit), i});
+  }
+  std::sort(more.begin(), more.end());
+  // An answer that would make the level share half its answers with an earlier one stays a bonus word.
+  std::map<int, int> shared;
+  auto share = [&](int w, int add) {
+    auto it = L.in.find(w);
+    if (it == L.in.end()) return true;
+    for (int lv : it->second) {
+      int n = shared[lv] + 1;
+      if (static_cast<size_t>(n) * 2 >= std::min(static_cast<size_t>(want), L.levels[lv].size())) return false;
+    }
+    if (add)
+      for (int lv : it->second) ++shared[lv];
+    return true;
   };
-  std::sort(answers.begin(), answers.end(), byLength);
-  std::sort(bonus.begin(), bonus.end(), byLength);
-  out = {c.tiles, answers, bonus};
-  return true;
+  if (!share(a[0], 1)) return {};
+  for (auto& [k, i] : more) {
+    if (static_cast<int>(a.size()) >= want) break;
+    if (!share(i, 0)) continue;
+    share(i, 1);
+    a.push_back(i);
+  }
+  if (static_cast<int>(a.size()) < want) return {};
+  return a;
 }
 
-int Quality(const Pool& pool, const LevelChoice& l) {
-  int q = 0;
-  for (int a : l.answers) q += pool.words[a].tier == 1 ? 3 : 1;
-  return q;
+double RarityOf(const Pool& pool, const std::vector<int>& answers) {
+  double sum = 0;
+  for (int a : answers) sum += std::log2(static_cast<double>(pool.words[a].rank) + 1.0);
+  return answers.empty() ? 0 : sum / answers.size();
 }
 
-bool BuildLanguage(int lan, const Pool& pool, int stages, StageDic& plain, std::vector<int>& usedAnswers) {
-  std::mt19937 rng(20261223u + static_cast<unsigned>(lan));
-  std::set<std::vector<int>> usedWheels;
-  std::set<int> usedSeeds;
-  std::map<int, std::vector<std::pair<Candidate, LevelChoice>>> byTiles;
+// A wheel order in which no answer of three or more tiles reads along the rim; empty if there is none.
+std::string WheelOrder(const Pool& pool, const std::vector<int>& tiles, const std::vector<int>& answers,
+                       std::mt19937& rng) {
+  std::vector<int> order = tiles;
+  std::vector<std::vector<int>> perms;
+  std::sort(order.begin(), order.end());
+  do perms.push_back(order);
+  while (std::next_permutation(order.begin(), order.end()));
+  std::shuffle(perms.begin(), perms.end(), rng);
+  for (auto& p : perms) {
+    std::vector<std::string> wheel;
+    for (int t : p) wheel.push_back(pool.tileText[t]);
+    bool ok = true;
+    for (int a : answers) ok = ok && !ReadAroundWheel(wheel, pool.words[a].text);
+    if (ok) {
+      std::string m;
+      for (auto& w : wheel) m += w;
+      return m;
+    }
+  }
+  return {};
+}
+
+// Builds up to `stages` stages; returns how many it made, and why it stopped in `why`.
+int BuildLanguage(int lan, const Pool& pool, int stages, StageDic& plain, std::string& why) {
+  std::mt19937 rng(20261224u + static_cast<unsigned>(lan));
+  Curve curve = CurveFor(lan);
+  std::map<int, std::vector<Candidate>> bySize;
+  Language L{lan, pool, OveruseLimit(static_cast<size_t>(stages) * kLevelsPerStage), {}, {}, {}};
+  double floor = 0;  // the previous stage's mean rarity: no level of this stage may be commoner
   for (int s = 1; s <= stages; ++s) {
-    StagePlan plan = PlanFor(lan, s);
-    if (!byTiles.count(plan.tiles)) {
-      auto cands = Candidates(lan, pool, plan.tiles);
-      std::printf("  %s: %zu candidate wheels of %d tiles\n", kLanguageCodes[lan], cands.size(), plan.tiles);
-      std::shuffle(cands.begin(), cands.end(), rng);
-      auto& list = byTiles[plan.tiles];
-      for (auto& c : cands) {
-        Evaluate(pool, c);
-        LevelChoice l;
-        StagePlan loose = plan;
-        loose.minAnswers = 3;
-        if (Choose(pool, c, loose, l)) {
-          c.quality = Quality(pool, l);
-          list.push_back({std::move(c), std::move(l)});
-        }
-      }
-      std::stable_sort(list.begin(), list.end(),
-                       [](auto& a, auto& b) { return a.first.quality > b.first.quality; });
-    }
-    auto& list = byTiles[plan.tiles];
     StageLeveles levels;
-    // First pass: seeds not used before in this language; then any unused wheel.
-    for (int pass = 0; pass < 2 && static_cast<int>(levels.list.size()) < kLevelsPerStage; ++pass) {
-      for (auto& [c, l0] : list) {
-        if (static_cast<int>(levels.list.size()) >= kLevelsPerStage) break;
-        if (usedWheels.count(c.tiles)) continue;
-        if (pass == 0 && std::any_of(c.seeds.begin(), c.seeds.end(), [&](int i) { return usedSeeds.count(i); }))
-          continue;
-        // Within a stage the answers ramp from the stage's minimum (level 0) towards its maximum, so every
-        // stage's fewest answers follow the curve; what a level can form beyond its share goes to bonus.
-        int j = static_cast<int>(levels.list.size());
-        StagePlan cap = plan;
-        cap.maxAnswers = plan.minAnswers + (plan.maxAnswers - plan.minAnswers) * j / (kLevelsPerStage - 1);
-        LevelChoice l;
-        if (!Choose(pool, c, cap, l)) continue;
-        usedWheels.insert(c.tiles);
-        for (int i : c.seeds) usedSeeds.insert(i);
-        std::vector<int> order = l.tiles;
-        std::shuffle(order.begin(), order.end(), rng);
-        Stage st;
-        st.level = static_cast<int>(levels.list.size());
-        for (int t : order) st.map += pool.tileText[t];
-        for (int a : l.answers) {
-          st.answers.list.push_back(pool.words[a].text);
-          usedAnswers.push_back(a);
+    double sum = 0;
+    for (int j = 0; j < kLevelsPerStage; ++j) {
+      int tiles = TilesOf(curve, s, j);
+      int want = AnswersOf(curve, s, stages, tiles);
+      auto& cands = bySize[tiles];
+      if (cands.empty()) {
+        cands = Candidates(pool, tiles);
+        std::printf("  %s: %zu wheels of %d tiles\n", kLanguageCodes[lan], cands.size(), tiles);
+      }
+      // Keep the stage's running mean rarity at the floor: a level may be commoner than the floor when the
+      // levels before it were rarer.
+      double target = floor * (j + 1) - sum;
+      for (;;) {
+        Candidate* best = nullptr;
+        std::vector<int> bestAnswers;
+        double bestRarity = 1e18;
+        size_t open = 0, reach = 0;
+        for (auto& c : cands) {
+          if (c.used || c.bad) continue;
+          ++open;
+          auto a = AnswersFor(L, c, want);
+          if (a.empty()) continue;
+          ++reach;
+          double r = RarityOf(pool, a);
+          if (r + 1e-9 < target) continue;
+          if (r < bestRarity) best = &c, bestAnswers = std::move(a), bestRarity = r;
         }
-        for (int b : l.bonus) st.bonus.list.push_back(pool.words[b].text);
+        if (!best) {
+          char b[256];
+          std::snprintf(b, sizeof b,
+                        "stage %d level %d: of %zu unused wheels of %d tiles, %zu reach %d answers without an "
+                        "answer used up (3%% = %zu levels) or half shared with an earlier level, none at "
+                        "rarity %.2f or rarer",
+                        s, j, open, tiles, reach, want, L.limit, target);
+          why = b;
+          return s - 1;
+        }
+        std::string map = WheelOrder(pool, best->tiles, bestAnswers, rng);
+        if (map.empty()) {
+          best->bad = true;
+          continue;
+        }
+        best->used = true;
+        Stage st;
+        st.level = j;
+        st.map = map;
+        std::set<int> chosen(bestAnswers.begin(), bestAnswers.end());
+        std::vector<int> answers = bestAnswers, bonus;
+        for (int i : best->formable)
+          if (!chosen.count(i)) bonus.push_back(i);
+        auto byLength = [&](int a, int b) {
+          const Word &wa = pool.words[a], &wb = pool.words[b];
+          if (wa.tiles.size() != wb.tiles.size()) return wa.tiles.size() < wb.tiles.size();
+          return wa.text < wb.text;
+        };
+        std::sort(answers.begin(), answers.end(), byLength);
+        std::sort(bonus.begin(), bonus.end(), byLength);
+        for (int a : answers) st.answers.list.push_back(pool.words[a].text);
+        for (int b : bonus) st.bonus.list.push_back(pool.words[b].text);
+        for (int a : answers) {
+          ++L.uses[a];
+          L.in[a].push_back(static_cast<int>(L.levels.size()));
+        }
+        L.levels.push_back(answers);
+        sum += bestRarity;
         levels.list.push_back(std::move(st));
+        break;
       }
     }
-    if (static_cast<int>(levels.list.size()) < kLevelsPerStage) {
-      std::fprintf(stderr, "%s stage %d: only %zu wheels of %d tiles with %d+ answers\n", kLanguageCodes[lan], s,
-                   levels.list.size(), plan.tiles, plan.minAnswers);
-      return false;
-    }
+    floor = std::max(floor, sum / kLevelsPerStage);
     plain.Add(s, std::move(levels));
   }
-  return true;
+  return stages;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -371,41 +411,53 @@ bool LoadPlain(const fs::path& data, const std::string& key, std::vector<StageDi
 }
 
 int CmdBuild(const Args& a) {
-  fs::path sources = a.Get("sources"), outPath = a.Get("out", (kAssets / "Resources/Sdb/StageData.json").string());
+  fs::path outPath = a.Get("out", (kAssets / "Resources/Sdb/StageData.json").string());
   fs::path keyPath = a.Get("key", (kAssets / "Resources/key.txt").string());
-  if (sources.empty()) {
-    std::fprintf(stderr, "build: --sources DIR is required (see tools/levels/fetch_sources.sh)\n");
-    return 2;
-  }
+  fs::path wordsDir = a.Get("words", (kToolDir / "words").string());
+  int stages = std::atoi(a.Get("stages", "100").c_str());
   std::string key;
   if (!ReadKey(keyPath, key)) {
     std::fprintf(stderr, "build: cannot read the key text %s\n", keyPath.c_str());
     return 2;
   }
   Blocklists block = LoadBlocklists(kToolDir / "blocklist");
-  std::printf("Reading word lists from %s\n", sources.c_str());
+  std::printf("Reading word lists from %s\n", wordsDir.c_str());
+  WordLists words = LoadWordLists(wordsDir);
   std::vector<StageDic> plain(3);
   std::ofstream review;
   if (!a.Get("review").empty()) review.open(a.Get("review"));
   for (int lan = 0; lan < 3; ++lan) {
-    std::set<std::string> exclude;
-    ReadWordFile(kToolDir / ("exclude-" + std::string(kLanguageCodes[lan]) + ".txt"), exclude);
-    Pool pool;
-    if (!LoadPool(lan, sources / "words" / (std::string(kLanguageCodes[lan]) + ".tsv"), block, exclude, pool)) {
-      std::fprintf(stderr, "build: no word list for %s\n", kLanguageCodes[lan]);
+    if (!words.Has(lan)) {
+      std::fprintf(stderr, "build: no word list for %s in %s (see tools/levels/fetch_sources.sh)\n",
+                   kLanguageCodes[lan], wordsDir.c_str());
       return 2;
     }
-    std::vector<int> used;
-    if (!BuildLanguage(lan, pool, StageCount(lan), plain[lan], used)) return 1;
+    Pool pool;
+    LoadPool(lan, words.lists[lan], block, pool);
+    // The 3% limit is of the levels shipped: when a language stops short, build again for what it reached.
+    int target = stages;
+    for (;;) {
+      StageDic dic;
+      std::string why;
+      int made = BuildLanguage(lan, pool, target, dic, why);
+      if (made == target) {
+        plain[lan] = std::move(dic);
+        break;
+      }
+      std::printf("  %s: stopped at %s; building %d stages\n", kLanguageCodes[lan], why.c_str(), made);
+      if (made <= 0) return 1;
+      target = made;
+    }
     std::printf("  %s: %zu stages of %d levels\n", kLanguageCodes[lan], plain[lan].Count(), kLevelsPerStage);
     if (review) {
-      std::sort(used.begin(), used.end());
-      used.erase(std::unique(used.begin(), used.end()), used.end());
-      for (int i : used) review << kLanguageCodes[lan] << '\t' << pool.words[i].text << '\t' << pool.words[i].tier << '\n';
+      std::set<std::string> used;
+      for (auto& [s, levels] : plain[lan])
+        for (auto& st : levels.list) used.insert(st.answers.list.begin(), st.answers.list.end());
+      for (auto& w : used) review << kLanguageCodes[lan] << '\t' << w << '\t' << words.lists[lan].Rank(w) << '\n';
     }
   }
   std::printf("Checking\n");
-  auto faults = CheckContent(plain, block);
+  auto faults = CheckContent(plain, block, 1, 100, &words);
   for (auto& f : faults) std::fprintf(stderr, "  %s\n", f.c_str());
   if (!faults.empty()) return 1;
 
@@ -437,7 +489,7 @@ int CmdBuild(const Args& a) {
   out.close();
   // Read back through the game's decryption, so what is written is what the game will see.
   std::vector<StageDic> back;
-  if (!LoadPlain(outPath, key, back) || !CheckContent(back, block).empty()) {
+  if (!LoadPlain(outPath, key, back) || !CheckContent(back, block, 1, 100, &words).empty()) {
     std::fprintf(stderr, "build: the written asset does not read back\n");
     return 1;
   }
@@ -479,7 +531,9 @@ int CmdCheck(const Args& a) {
   }
   std::vector<StageDic> plain;
   if (!LoadPlain(data, key, plain)) return 1;
-  auto faults = CheckContent(plain, LoadBlocklists(a.Get("blocklists", (kToolDir / "blocklist").string())));
+  WordLists words = LoadWordLists(a.Get("words", (kToolDir / "words").string()));
+  auto faults = CheckContent(plain, LoadBlocklists(a.Get("blocklists", (kToolDir / "blocklist").string())), 1, 100,
+                             &words);
   for (auto& f : faults) std::printf("%s\n", f.c_str());
   for (size_t lan = 0; lan < plain.size() && lan < 3; ++lan) {
     std::printf("%s: %zu stages", kLanguageCodes[lan], plain[lan].Count());
@@ -504,8 +558,8 @@ int main(int argc, char** argv) {
   if (a.command == "show") return CmdShow(a);
   if (a.command == "check") return CmdCheck(a);
   std::fprintf(stderr,
-               "usage: kestrova-levels build --sources DIR [--out FILE] [--key FILE] [--review FILE]\n"
+               "usage: kestrova-levels build [--words DIR] [--stages N] [--out FILE] [--key FILE] [--review FILE]\n"
                "       kestrova-levels show --lang ko|en|ja --stage N --level I [--data FILE] [--key FILE]\n"
-               "       kestrova-levels check [FILE] [--key FILE] [--blocklists DIR]\n");
+               "       kestrova-levels check [FILE] [--key FILE] [--blocklists DIR] [--words DIR]\n");
   return 2;
 }
