@@ -272,11 +272,11 @@ TEST(Runner, TraceThatAPopupSwallowsSaysSo) {
   ASSERT_TRUE(host.Boot());
   eng::LogCapture log;
   // The first level opens under the tutorial popup; once it is closed the trace finds its word.
-  std::istringstream in("advance 7\ntrace NEW\ndump\nback\nadvance 1\ntrace NEW\nadvance 1\ndump\nquit\n");
+  std::istringstream in("advance 7\ntrace OUR\ndump\nback\nadvance 1\ntrace OUR\nadvance 1\ndump\nquit\n");
   std::ostringstream out;
   EXPECT_EQ(host.RunScript(in, out), 1);
   EXPECT_EQ(host.errors, 1);
-  EXPECT_TRUE(log.Contains("trace: the wheel does not take the touch for NEW: it lands on popup TutorialPopup"));
+  EXPECT_TRUE(log.Contains("trace: the wheel does not take the touch for OUR: it lands on popup TutorialPopup"));
   std::istringstream lines(out.str());
   std::string first, second;
   std::getline(lines, first);

@@ -1,4 +1,4 @@
-// The stage menu and its carousel, built from the shipped layout over the real English content (60 stages):
+// The stage menu and its carousel, built from the shipped layout over the real English content (100 stages):
 // the snap choice, drags through the pointer, the arrows, the cards around the target, the colours of the
 // approached card, the play button's paths and what entering the menu asks for.
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ protected:
     menu->PreInit();
     sv = menu->scrollView;
     ASSERT_NE(sv, nullptr);
-    ASSERT_EQ(sv->StageCount(), 60);
+    ASSERT_EQ(sv->StageCount(), 100);
   }
   void TearDown() override {
     LevelMenu::Instance = nullptr;
@@ -164,7 +164,7 @@ TEST_F(StageMenuTest, OpensOnTheFurthestStageWithThreeCardsAroundIt) {
   EXPECT_EQ(sv->currIdx, 4);
   EXPECT_EQ(sv->nextIdx, 4);
   EXPECT_EQ(sv->objectSpace, 1080);
-  EXPECT_FLOAT_EQ(sv->content->rect.sizeDelta.x, 1080.0f * 61);
+  EXPECT_FLOAT_EQ(sv->content->rect.sizeDelta.x, 1080.0f * 101);
   EXPECT_FLOAT_EQ(ContentX(), -4 * 1080.0f);
   EXPECT_EQ(CardsInUse(), (std::vector<int>{3, 4, 5}));
   // Card 4 sits in the middle of its slot, so it is centred on the screen at rest.
@@ -185,7 +185,7 @@ TEST_F(StageMenuTest, DragsSnapBackOrMoveOneCardAndRecycleTheCards) {
   SetProgress(10, 0, 10);
   Enter();
   ASSERT_EQ(sv->currIdx, 9);
-  // 100 units is less than toNextDistance of the 60-card strip (0.0025 x 64800 = 162): back to the same card.
+  // 100 units is less than toNextDistance of the 100-card strip (0.0025 x 108000 = 270): back to the same card.
   Drag(600, 500);
   EXPECT_EQ(sv->nextIdx, 9);
   EXPECT_TRUE(sv->isLerping);
@@ -220,14 +220,14 @@ TEST_F(StageMenuTest, ADragFadesTheArrowsAndTheSnapBringsThemBack) {
   auto& p = engine->pointer;
   p.Down({700, 700});
   engine->Frame(1.0f / 60);
-  for (int i = 1; i <= 6; ++i) {
-    p.Move({700.0f - 40 * i, 700});
+  for (int i = 1; i <= 7; ++i) {
+    p.Move({700.0f - 50 * i, 700});  // 350 units: past toNextDistance of the 100-stage strip (270)
     engine->Frame(1.0f / 60);
   }
   Run(0.2f);
   EXPECT_FLOAT_EQ(sv->arrowGroup[0]->alpha, 0);
   EXPECT_FLOAT_EQ(sv->arrowGroup[1]->alpha, 0);
-  p.Up({460, 700});
+  p.Up({350, 700});
   Run(0.5f);
   EXPECT_EQ(sv->currIdx, 3);
   EXPECT_FLOAT_EQ(sv->arrowGroup[0]->alpha, 1);
@@ -260,24 +260,24 @@ TEST_F(StageMenuTest, ArrowsStepOneCardAndHideAtBothEnds) {
 
   // The coming-soon card is last: no next arrow there, and pressing next cannot pass it.
   menu->Init();
-  sv->InitStageScrollView(59);
+  sv->InitStageScrollView(99);
   TapNode("nextArrowBtn");
   Run(0.4f);
-  EXPECT_EQ(sv->currIdx, 60);
+  EXPECT_EQ(sv->currIdx, 100);
   EXPECT_TRUE(ArrowShown(0));
   EXPECT_FALSE(ArrowShown(1));
   sv->OnPressedArrowButton(true);
   Run(0.4f);
-  EXPECT_EQ(sv->currIdx, 60);
+  EXPECT_EQ(sv->currIdx, 100);
 }
 
 TEST_F(StageMenuTest, TheComingSoonCardShowsNoCountryAndTakesNoPresses) {
-  SetProgress(60, 0, 60);
+  SetProgress(100, 0, 100);
   Enter();
   sv->OnPressedArrowButton(true);
   Run(0.4f);
-  ASSERT_EQ(sv->currIdx, 60);
-  StageCell* soon = CardOf(60);
+  ASSERT_EQ(sv->currIdx, 100);
+  StageCell* soon = CardOf(100);
   ASSERT_NE(soon, nullptr);
   EXPECT_EQ(soon->comingsoonGroup->alpha, 1);
   EXPECT_EQ(soon->cardGrop->alpha, 0);
@@ -294,7 +294,7 @@ TEST_F(StageMenuTest, TheComingSoonCardShowsNoCountryAndTakesNoPresses) {
   TapNode("playBtn");
   sv->PressOnPlayBtn();
   EXPECT_EQ(Scene(), SCENE_KIND::SPLASH);
-  EXPECT_EQ(GameDataManager::userInfoCache.clearStage[1].list.size(), 60u);
+  EXPECT_EQ(GameDataManager::userInfoCache.clearStage[1].list.size(), 100u);
 }
 
 TEST_F(StageMenuTest, ColoursFollowTheApproachedCard) {

@@ -1,4 +1,4 @@
-// The world map, built from the shipped layout over the real English content (60 stages): the flags for the stages
+// The world map, built from the shipped layout over the real English content (100 stages): the flags for the stages
 // reached and their looks, the balloon, the postcards that open, entering twice, the postcard press and leaving.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ protected:
     ASSERT_EQ(WorldMap::Instance, map);
     ASSERT_NE(map->plagPool, nullptr);
     ASSERT_EQ(map->plagPool->AllocCount(), 30);
-    ASSERT_EQ(map->StageCount(), 60);
+    ASSERT_EQ(map->StageCount(), 100);
     grid = map->scrollView->grid;
   }
   void TearDown() override {
@@ -150,7 +150,7 @@ TEST_F(WorldMapTest, OnStageThreeTwoPassedFlagsTheThirdInProgressAndTwoPostcards
   Enter({3, 4});
   ExpectFlagsFor(3, 3);
   EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(3));
-  EXPECT_EQ(grid->ItemCount(), 60);
+  EXPECT_EQ(grid->ItemCount(), 100);
   ExpectCard(1, true);
   ExpectCard(2, true);
   for (int s = 3; s <= 6; ++s) ExpectCard(s, false);
@@ -161,14 +161,14 @@ TEST_F(WorldMapTest, OnStageThreeTwoPassedFlagsTheThirdInProgressAndTwoPostcards
 }
 
 TEST_F(WorldMapTest, EveryStageFinishedGivesEveryFlagNoneInProgressAndEveryPostcard) {
-  Enter({61, 0});
-  ExpectFlagsFor(60, -1);
-  EXPECT_EQ(map->plagPool->AllocCount(), 60);  // 30, then grown 5 at a time
-  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(60));
+  Enter({101, 0});
+  ExpectFlagsFor(100, -1);
+  EXPECT_EQ(map->plagPool->AllocCount(), 100);  // 30, then grown 5 at a time
+  EXPECT_EQ(map->hotAirBalloon->rect.anchoredPosition, FlagPoint(100));
   for (int s = 1; s <= 6; ++s) ExpectCard(s, true);
   grid->SetVerticalNormalizedPosition(0);  // the end of the grid
   grid->UpdateCells();
-  ExpectCard(60, true);
+  ExpectCard(100, true);
 }
 
 TEST_F(WorldMapTest, OnStageOneOneFlagAndNoPostcard) {

@@ -27,8 +27,8 @@ def main():
     space = cd["plagPosSpace"]
     need_picture(space["picture"], (space["width"], space["height"]), "plagPosSpace")
     countries = cd["countryData"]
-    if len(countries) != 60:
-        problems.append(f"{len(countries)} countries, expected 60 (one per stage)")
+    if len(countries) != 100:
+        problems.append(f"{len(countries)} countries, expected 100 (one per stage)")
     keys, values = cd["colorData"]["m_keys"], cd["colorData"]["m_values"]
     if keys != list(range(7)) or len(values) != 7:
         problems.append("colorData must hold the seven themes 0..6")
@@ -55,7 +55,11 @@ def main():
         need_picture(c["cardSprite"], (640, 800), what)
         need_picture(c["bgSprite"], (1080, 1920), what)
         need_picture(c["bgDeco"], (1080, 500), what)
-        need_picture("Countries/flag_" + c["isoCode"], (96, 72), what)
+        flag = os.path.join(res, "Countries", "flag_" + c["isoCode"] + ".png")
+        if not os.path.exists(flag):
+            problems.append(f"{what}: missing flag")
+        elif Image.open(flag).height != 288:
+            problems.append(f"{what}: flag is {Image.open(flag).size}, expected 288 high")
         x, y = c["plagPos"]
         if not (0 <= x < space["width"] and 0 <= y < space["height"]):
             problems.append(f"{what}: flag point {x},{y} is off the map")

@@ -1,4 +1,4 @@
-"""The 60 countries of the journey, one per stage, in stage order.
+"""The 100 countries of the journey, one per stage, in stage order.
 
 Each row: ISO code (flag-icons and world map id), colour theme, country name and landmark name in
 Korean / English / Japanese, the main picture and an optional second, smaller one.
@@ -103,4 +103,61 @@ COUNTRIES = [
     ("uz", B, ("우즈베키스탄", "Uzbekistan", "ウズベキスタン"), ("레기스탄 광장", "Registan", "レギスタン広場"),
      "d:registan", None),
     ("lk", G, ("스리랑카", "Sri Lanka", "スリランカ"), ("시기리야", "Sigiriya", "シーギリヤ"), "d:sigiriya", "t:1f418"),
+    # The forty added with the 1,000 levels, in the same spirit: the continents mixed, no theme twice in a row.
+    ("se", B, ("스웨덴", "Sweden", "スウェーデン"), ("감라스탄", "Gamla Stan", "ガムラスタン"), "t:1f3d8", "t:1f98c"),
+    ("bo", Y, ("볼리비아", "Bolivia", "ボリビア"), ("우유니 소금사막", "Salar de Uyuni", "ウユニ塩湖"), "t:1f3de", "t:1f999"),
+    ("et", G, ("에티오피아", "Ethiopia", "エチオピア"), ("시미엔 산", "Simien Mountains", "シミエン山地"), "t:26f0", "t:2615"),
+    ("la", M, ("라오스", "Laos", "ラオス"), ("꽝시 폭포", "Kuang Si Falls", "クアンシーの滝"), "d:waterfall", None),
+    ("ro", R, ("루마니아", "Romania", "ルーマニア"), ("브란성", "Bran Castle", "ブラン城"), "t:1f3f0", None),
+    ("cr", P, ("코스타리카", "Costa Rica", "コスタリカ"), ("아레날 화산", "Arenal Volcano", "アレナル火山"), "t:1f30b", "t:1f438"),
+    ("na", Y, ("나미비아", "Namibia", "ナミビア"), ("소서스블레이 사구", "Sossusvlei Dunes", "ソーサスフレイ砂丘"), "t:1f3dc", "t:1f98f"),
+    ("bt", U, ("부탄", "Bhutan", "ブータン"), ("탁상 사원", "Tiger's Nest", "タクツァン僧院"), "t:1f3d4", "t:1f405"),
+    ("si", B, ("슬로베니아", "Slovenia", "スロベニア"), ("블레드 호수", "Lake Bled", "ブレッド湖"), "t:1f3de", "t:26f5"),
+    ("gt", G, ("과테말라", "Guatemala", "グアテマラ"), ("티칼", "Tikal", "ティカル"), "d:step_pyramid", None),
+    ("tn", M, ("튀니지", "Tunisia", "チュニジア"), ("시디 부 사이드", "Sidi Bou Said", "シディ・ブ・サイド"), "t:1f3d8", "t:1f42a"),
+    ("kz", R, ("카자흐스탄", "Kazakhstan", "カザフスタン"), ("차른 협곡", "Charyn Canyon", "チャリン渓谷"), "t:26f0", "t:1f40e"),
+    ("ee", P, ("에스토니아", "Estonia", "エストニア"), ("탈린 구시가지", "Tallinn Old Town", "タリン旧市街"), "t:1f3f0", None),
+    ("uy", B, ("우루과이", "Uruguay", "ウルグアイ"), ("콜로니아 델 사크라멘토", "Colonia del Sacramento", "コロニア・デル・サクラメント"),
+     "t:1f3d8", None),
+    ("bw", Y, ("보츠와나", "Botswana", "ボツワナ"), ("오카방고 삼각주", "Okavango Delta", "オカバンゴ・デルタ"), "t:1f3de", "t:1f99b"),
+    ("ir", U, ("이란", "Iran", "イラン"), ("페르세폴리스", "Persepolis", "ペルセポリス"), "t:1f3db", None),
+    ("bg", G, ("불가리아", "Bulgaria", "ブルガリア"), ("릴라 산", "Rila Mountains", "リラ山地"), "t:1f3d4", "t:1f339"),
+    ("jm", M, ("자메이카", "Jamaica", "ジャマイカ"), ("던스 리버 폭포", "Dunn's River Falls", "ダンズリバーの滝"), "d:waterfall", None),
+    ("zm", R, ("잠비아", "Zambia", "ザンビア"), ("빅토리아 폭포", "Victoria Falls", "ヴィクトリアの滝"), "d:waterfall", None),
+    ("ge", P, ("조지아", "Georgia", "ジョージア"), ("카즈베기산", "Mount Kazbek", "カズベク山"), "t:1f3d4", "t:1f347"),
+    ("lt", B, ("리투아니아", "Lithuania", "リトアニア"), ("트라카이성", "Trakai Castle", "トラカイ城"), "t:1f3f0", None),
+    ("ve", Y, ("베네수엘라", "Venezuela", "ベネズエラ"), ("앙헬 폭포", "Angel Falls", "エンジェルフォール"), "d:waterfall", None),
+    ("om", U, ("오만", "Oman", "オマーン"), ("와히바 사막", "Wahiba Sands", "ワヒバ砂漠"), "t:1f3dc", "t:1f42a"),
+    ("sn", G, ("세네갈", "Senegal", "セネガル"), ("장미 호수", "Pink Lake", "ラック・ローズ"), "t:1f3de", "t:1f9a9"),
+    ("sk", M, ("슬로바키아", "Slovakia", "スロバキア"), ("타트라산맥", "High Tatras", "タトラ山地"), "t:1f3d4", None),
+    ("mm", R, ("미얀마", "Myanmar", "ミャンマー"), ("바간", "Bagan", "バガン"), "t:1f6d5", "t:1f388"),
+    ("do", P, ("도미니카 공화국", "Dominican Republic", "ドミニカ共和国"), ("푼타 카나", "Punta Cana", "プンタ・カナ"),
+     "t:1f3d6", "t:1f965"),
+    ("cm", B, ("카메룬", "Cameroon", "カメルーン"), ("카메룬산", "Mount Cameroon", "カメルーン山"), "t:1f30b", None),
+    ("lv", Y, ("라트비아", "Latvia", "ラトビア"), ("리가 구시가지", "Riga Old Town", "リガ旧市街"), "t:1f3d8", None),
+    ("kg", U, ("키르기스스탄", "Kyrgyzstan", "キルギス"), ("이식쿨 호수", "Issyk-Kul", "イシク・クル湖"), "t:1f3de", "t:1f40e"),
+    ("py", G, ("파라과이", "Paraguay", "パラグアイ"), ("이타이푸 댐", "Itaipu Dam", "イタイプダム"), "t:1f30a", None),
+    ("ao", M, ("앙골라", "Angola", "アンゴラ"), ("칼란둘라 폭포", "Kalandula Falls", "カランドゥーラの滝"), "d:waterfall", None),
+    ("rs", R, ("세르비아", "Serbia", "セルビア"), ("베오그라드 요새", "Belgrade Fortress", "ベオグラード要塞"), "t:1f3f0", None),
+    ("pk", P, ("파키스탄", "Pakistan", "パキスタン"), ("K2", "K2", "K2"), "t:1f3d4", None),
+    ("mz", B, ("모잠비크", "Mozambique", "モザンビーク"), ("바자루투 제도", "Bazaruto Archipelago", "バザルト諸島"), "t:1f3dd", "t:1f980"),
+    ("me", Y, ("몬테네그로", "Montenegro", "モンテネグロ"), ("코토르만", "Bay of Kotor", "コトル湾"), "d:halong", "t:26f5"),
+    ("ug", G, ("우간다", "Uganda", "ウガンダ"), ("브윈디 국립공원", "Bwindi Forest", "ブウィンディ国立公園"), "t:1f333", "t:1f98d"),
+    ("gh", U, ("가나", "Ghana", "ガーナ"), ("카쿰 국립공원", "Kakum National Park", "カクム国立公園"), "t:1f333", "t:1f36b"),
+    ("al", M, ("알바니아", "Albania", "アルバニア"), ("베라트", "Berat", "ベラト"), "t:1f3d8", None),
+    ("dz", R, ("알제리", "Algeria", "アルジェリア"), ("타실리나제르", "Tassili n'Ajjer", "タッシリ・ナジェール"), "t:1f3dc", None),
 ]
+
+# Each flag's own proportions, width / height (the flag-icons drawings are all laid out at 4:3).
+FLAG_RATIO = {
+    "fr": 1.5, "jp": 1.5, "us": 1.9, "gb": 2, "it": 1.5, "eg": 1.5, "br": 10 / 7, "au": 2, "kr": 1.5, "cn": 1.5,
+    "mx": 7 / 4, "in": 1.5, "es": 1.5, "ca": 2, "gr": 1.5, "th": 1.5, "nl": 1.5, "pe": 1.5, "de": 5 / 3, "ke": 1.5,
+    "ru": 1.5, "tr": 1.5, "ch": 1, "ma": 1.5, "ar": 1.6, "vn": 1.5, "no": 22 / 16, "za": 1.5, "id": 1.5, "cl": 1.5,
+    "ae": 2, "nz": 2, "pt": 1.5, "sg": 1.5, "cu": 2, "at": 1.5, "np": None, "is": 25 / 18, "tz": 1.5, "ie": 2,
+    "co": 1.5, "fi": 18 / 11, "ph": 2, "be": 15 / 13, "my": 2, "cz": 1.5, "pa": 1.5, "hu": 2, "kh": 25 / 16,
+    "dk": 37 / 28, "mn": 2, "fj": 2, "hr": 2, "ec": 1.5, "pl": 1.6, "mg": 1.5, "mv": 1.5, "jo": 2, "uz": 2, "lk": 2,
+    "se": 1.6, "bo": 22 / 15, "et": 2, "la": 1.5, "ro": 1.5, "cr": 5 / 3, "na": 1.5, "bt": 1.5, "si": 2, "gt": 1.6,
+    "tn": 1.5, "kz": 2, "ee": 11 / 7, "uy": 1.5, "bw": 1.5, "ir": 7 / 4, "bg": 5 / 3, "jm": 2, "zm": 1.5, "ge": 1.5,
+    "lt": 5 / 3, "ve": 1.5, "om": 2, "sn": 1.5, "sk": 1.5, "mm": 1.5, "do": 1.6, "cm": 1.5, "lv": 2, "kg": 5 / 3,
+    "py": 20 / 11, "ao": 1.5, "rs": 1.5, "pk": 1.5, "mz": 1.5, "me": 2, "ug": 1.5, "gh": 1.5, "al": 1.4, "dz": 1.5,
+}  # None: not a rectangle (Nepal's pennants), cut from the drawing as it stands

@@ -25,13 +25,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import landmarks  # noqa: E402
 import themes  # noqa: E402
 import worldmap  # noqa: E402
-from countries import COUNTRIES  # noqa: E402
+from countries import COUNTRIES, FLAG_RATIO  # noqa: E402
 
 CARD_W, CARD_H = 640, 800
 WIN = (24, 24, 616, 616)  # picture window of a card; the paper band below it carries the names
 BG_W, BG_H = 1080, 1920
 DECO_W, DECO_H = 1080, 500
-FLAG_W, FLAG_H = 96, 72
+FLAG_H = 288  # the level menu shows flags 144 high at most on a 1080-wide screen: twice that
 GRAD_W, GRAD_H = 64, 512
 MAP_W = 2020
 
@@ -187,7 +187,7 @@ def make_card(ctx, iso, theme, main_ref, second_ref, seed):
     card.paste(paper, (0, 0), rounded_mask(CARD_W, CARD_H, 40))
     card.paste(win, (WIN[0], WIN[1]), rounded_mask(ww, wh, 26))
     # flag stamp, top left
-    flag = Image.open(make_flag_png(ctx, iso, 132, 99)).convert("RGBA")
+    flag = Image.open(make_flag_png(ctx, iso, 99)).convert("RGBA")
     stamp = Image.new("RGBA", (flag.width + 16, flag.height + 16), (255, 255, 255, 255))
     stamp.alpha_composite(flag, (8, 8))
     stamp = stamp.rotate(7, resample=Image.BICUBIC, expand=True)
@@ -196,13 +196,33 @@ def make_card(ctx, iso, theme, main_ref, second_ref, seed):
     return card
 
 
-def make_flag_png(ctx, iso, w, h):
-    out = os.path.join(ctx.work, f"flag_{iso}_{w}x{h}.png")
+def make_flag_png(ctx, iso, h):
+    """The flag h pixels high at its own proportions (FLAG_RATIO): the 4:3 drawing is stretched to them, or,
+    for a flag that is no rectangle, cut to what it covers."""
+    out = os.path.join(ctx.work, f"flag_{iso}_{h}.png")
     if not os.path.exists(out):
         src = os.path.join(ctx.args.flags, "4x3", iso + ".svg")
         if not os.path.exists(src):
             raise SystemExit(f"missing flag {iso}")
-        subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), src, "-o", out], check=True)
+        if iso not in FLAG_RATIO:
+            raise SystemExit(f"{iso}: no proportions in FLAG_RATIO")
+        ratio = FLAG_RATIO[iso]
+        if ratio is None:
+            big = os.path.join(ctx.work, f"flag_{iso}_full.png")
+            subprocess.run(["rsvg-convert", "-w", str(h * 4), "-h", str(h * 3), src, "-o", big], check=True)
+            im = Image.open(big).convert("RGBA")
+            im = im.crop(im.getchannel("A").point(lambda v: 255 if v > 8 else 0).getbbox())
+            im = im.resize((max(1, round(im.width * h / im.height)), h), Image.LANCZOS)
+            im.save(out)
+        else:
+            # rsvg-convert keeps the drawing's own 4:3 box: tell the drawing to fill whatever box it is given
+            with open(src, encoding="utf-8") as f:
+                text = f.read()
+            text = text.replace("<svg ", '<svg preserveAspectRatio="none" ', 1)
+            tmp = os.path.join(ctx.work, f"flag_{iso}_stretch.svg")
+            with open(tmp, "w", encoding="utf-8") as f:
+                f.write(text)
+            subprocess.run(["rsvg-convert", "-w", str(round(h * ratio)), "-h", str(h), tmp, "-o", out], check=True)
     return out
 
 
@@ -365,7 +385,7 @@ def main():
         deco.save(p, optimize=True)
         written.append(p)
         flag = os.path.join(cdir, f"flag_{iso}.png")
-        shutil.copyfile(make_flag_png(ctx, iso, FLAG_W, FLAG_H), flag)
+        shutil.copyfile(make_flag_png(ctx, iso, FLAG_H), flag)
         country_json.append({
             "countryName": list(names),
             "randmarkName": list(marks),
