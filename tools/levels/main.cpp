@@ -550,6 +550,64 @@ int CmdCheck(const Args& a) {
   return faults.empty() ? 0 : 1;
 }
 
+// Figures of the shipped content by language: levels, distinct answers, uses per answer, bonus words per level,
+// and by ten-stage band the mean tiles, answers and answer rarity.
+int CmdReport(const Args& a) {
+  fs::path data = a.positional.empty() ? kAssets / "Resources/Sdb/StageData.json" : fs::path(a.positional[0]);
+  std::string key;
+  if (!ReadKey(a.Get("key", (kAssets / "Resources/key.txt").string()), key)) {
+    std::fprintf(stderr, "report: cannot read the key text\n");
+    return 2;
+  }
+  std::vector<StageDic> plain;
+  if (!LoadPlain(data, key, plain)) return 1;
+  WordLists words = LoadWordLists(a.Get("words", (kToolDir / "words").string()));
+  for (size_t lan = 0; lan < plain.size() && lan < 3; ++lan) {
+    std::map<std::string, int> uses;
+    size_t levels = 0, bonus = 0, minBonus = SIZE_MAX, maxBonus = 0;
+    for (auto& [s, stage] : plain[lan])
+      for (auto& st : stage.list) {
+        ++levels;
+        for (auto& w : st.answers.list) ++uses[w];
+        bonus += st.bonus.list.size();
+        minBonus = std::min(minBonus, st.bonus.list.size());
+        maxBonus = std::max(maxBonus, st.bonus.list.size());
+      }
+    int maxUse = 0;
+    std::string maxWord;
+    size_t slots = 0;
+    for (auto& [w, n] : uses) {
+      slots += n;
+      if (n > maxUse) maxUse = n, maxWord = w;
+    }
+    std::printf("%s: %zu levels, %zu distinct answers, %.2f uses per answer (most: %s in %d levels), "
+                "bonus words per level %.1f (%zu..%zu)\n",
+                kLanguageCodes[lan], levels, uses.size(), uses.empty() ? 0.0 : double(slots) / uses.size(),
+                maxWord.c_str(), maxUse, levels ? double(bonus) / levels : 0.0, minBonus == SIZE_MAX ? 0 : minBonus,
+                maxBonus);
+    std::printf("  stages   tiles  answers  rarity\n");
+    const WordList* list = words.Has(static_cast<int>(lan)) ? &words.lists[lan] : nullptr;
+    for (int s0 = 1; s0 <= static_cast<int>(plain[lan].Count()); s0 += 10) {
+      double t = 0, n = 0, r = 0;
+      int k = 0;
+      for (int s = s0; s < s0 + 10 && s <= static_cast<int>(plain[lan].Count()); ++s, ++k) {
+        StageStats st = StatsOf(*plain[lan].Find(s), list);
+        t += st.avgTiles, n += st.avgAnswers, r += st.rarity;
+      }
+      std::printf("  %3d-%-3d  %5.2f  %7.2f  %6.2f\n", s0, s0 + k - 1, t / k, n / k, r / k);
+    }
+    if (list) {
+      std::map<std::string, size_t> why;
+      for (auto& [w, info] : list->words)
+        if (info.tier > 2) ++why[info.why];
+      std::printf("  bonus-only words by reason:");
+      for (auto& [k, n] : why) std::printf(" %s %zu", k.c_str(), n);
+      std::printf("\n");
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -557,9 +615,11 @@ int main(int argc, char** argv) {
   if (a.command == "build") return CmdBuild(a);
   if (a.command == "show") return CmdShow(a);
   if (a.command == "check") return CmdCheck(a);
+  if (a.command == "report") return CmdReport(a);
   std::fprintf(stderr,
                "usage: kestrova-levels build [--words DIR] [--stages N] [--out FILE] [--key FILE] [--review FILE]\n"
                "       kestrova-levels show --lang ko|en|ja --stage N --level I [--data FILE] [--key FILE]\n"
-               "       kestrova-levels check [FILE] [--key FILE] [--blocklists DIR] [--words DIR]\n");
+               "       kestrova-levels check [FILE] [--key FILE] [--blocklists DIR] [--words DIR]\n"
+               "       kestrova-levels report [FILE] [--key FILE] [--words DIR]\n");
   return 2;
 }
