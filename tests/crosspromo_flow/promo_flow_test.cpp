@@ -118,9 +118,9 @@ TEST_F(PromoFlow, BackKeyReachesAPromotionOverAPopupFirst) {
 TEST_F(PromoFlow, LevelAndStageClearPopupsPlayTheirBanners) {
   FirstStart();
   // A first visit to the puzzle shows its guides; the next one clears the level straight.
-  Play("advance 4.5\nback\nadvance 1\ntrace NEW\nadvance 8\n", std::pair{1, 0});
+  Play("advance 4.5\nback\nadvance 1\ntrace OUR\nadvance 8\n", std::pair{1, 0});
   auto d = Play(
-      "advance 2.5\nwait-promotions\nadvance 2\ntrace NEW\nadvance 0.5\ntrace TEN\nadvance 0.5\ntrace WENT\n"
+      "advance 2.5\nwait-promotions\nadvance 2\ntrace OUR\nadvance 0.5\ntrace YOU\nadvance 0.5\ntrace YOUR\n"
       "advance 3\ndump\ntap-node touchArea\nadvance 0.2\nback\nadvance 1\ndump\n",
       std::pair{1, 0});
   ASSERT_EQ(d.size(), 2u);
