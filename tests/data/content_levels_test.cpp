@@ -187,11 +187,22 @@ TEST(ContentLevelsTest, WheelRimAndTileSets) {
   EXPECT_TRUE(ReadAroundWheel(wheel, "OPTS"));  // from O, counter-clockwise
   EXPECT_FALSE(ReadAroundWheel(wheel, "TS"));   // two tiles are always side by side somewhere
   EXPECT_TRUE(ReadAroundWheel(levels::SplitChars("がこっう"), "こがう"));
-  // Korean tiles come from the 2350 KS X 1001 syllables only; Japanese small kana are tiles of their own.
+  // Korean tiles come from the 2350 KS X 1001 syllables only; Japanese small kana are tiles of their own, and
+  // katakana with ー make the loanword levels.
   EXPECT_TRUE(levels::IsTileOf(0, "가"));
   EXPECT_FALSE(levels::IsTileOf(0, "똠"));  // a valid syllable outside KS X 1001
   EXPECT_TRUE(levels::IsTileOf(2, "ょ"));
-  EXPECT_FALSE(levels::IsTileOf(2, "カ"));
+  EXPECT_TRUE(levels::IsTileOf(2, "カ"));
+  EXPECT_TRUE(levels::IsTileOf(2, "ー"));
+  EXPECT_FALSE(levels::IsTileOf(2, "漢"));
+  std::vector<StageDic> all(3);
+  StageLeveles ja;
+  ja.list.push_back(MakeLevel("コーヒしー", {"コーヒー"}));
+  all[2].Add(1, ja);
+  bool mixed = false;
+  for (auto& f : levels::CheckContent(all, {}, 0, 100))
+    mixed = mixed || f.rfind("tiles: ja stage 1 level 0: wheel コーヒしー mixes hiragana and katakana", 0) == 0;
+  EXPECT_TRUE(mixed);
 }
 
 }  // namespace

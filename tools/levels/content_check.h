@@ -75,13 +75,16 @@ inline bool IsKsHangul(const std::string& ch) {
   return table.count(cp) != 0;
 }
 
-// Tiles the fonts carry: KS X 1001 Hangul, A-Z, hiragana (small kana included).
+inline bool IsKatakanaTile(uint32_t cp) { return (cp >= 0x30A1 && cp <= 0x30F6) || cp == 0x30FC; }
+
+// Tiles the fonts carry: KS X 1001 Hangul, A-Z, hiragana, and katakana with the long-vowel mark ー for the
+// loanword levels (small kana included in both).
 inline bool IsTileOf(int lan, const std::string& ch) {
   uint32_t cp = CodePoint(ch);
   switch (lan) {
     case 0: return IsKsHangul(ch);
     case 1: return cp >= 'A' && cp <= 'Z';
-    case 2: return cp >= 0x3041 && cp <= 0x3096;
+    case 2: return (cp >= 0x3041 && cp <= 0x3096) || IsKatakanaTile(cp);
     default: return false;
   }
 }
@@ -292,6 +295,11 @@ inline std::vector<std::string> CheckContent(const std::vector<StageDic>& all, c
           fault("tiles", at, "wheel of " + std::to_string(wheel.size()) + " tiles");
         for (auto& ch : wheel)
           if (!IsTileOf(ilan, ch)) fault("tiles", at, "tile '" + ch + "' is not of the language's set");
+        if (ilan == 2) {  // a Japanese wheel is all hiragana or all katakana
+          size_t kata = 0;
+          for (auto& ch : wheel) kata += IsKatakanaTile(CodePoint(ch));
+          if (kata != 0 && kata != wheel.size()) fault("tiles", at, "wheel " + st.map + " mixes hiragana and katakana");
+        }
         std::vector<std::string> key = wheel;
         std::sort(key.begin(), key.end());
         if (!wheels.insert(key).second) fault("wheel-repeat", at, "wheel " + st.map + " repeats an earlier wheel");

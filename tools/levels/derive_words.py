@@ -339,6 +339,12 @@ def hira(w):
     return all("\u3041" <= c <= "\u3096" and c not in "ゔゕゖ" for c in w)
 
 
+def kata(w):
+    """A katakana word of the katakana levels: full-size and small katakana and the long-vowel mark ー."""
+    return bool(w) and all("\u30a1" <= c <= "\u30f6" or c == "\u30fc" for c in w) and w[0] != "\u30fc" \
+        and not set(w) & set("ヴヵヶヮヰヱ")
+
+
 def kata_to_hira(s):
     return "".join(chr(ord(c) - 0x60) if "\u30a1" <= c <= "\u30f6" else c for c in s)
 
@@ -369,6 +375,15 @@ def japanese():
             for line in f:
                 p = line.rstrip("\n").split(",")
                 if len(p) < 12:
+                    continue
+                if kata(p[0]):  # a loanword as written: for the katakana levels
+                    if p[4] == "名詞" and p[5] == "固有名詞":
+                        proper.add(p[0])
+                    elif mecab_common(p):
+                        k = (p[4], p[5], "kata")
+                        if int(p[3]) < cost.get(p[0], 99999):
+                            cost[p[0]] = int(p[3])
+                            klass[p[0]] = k
                     continue
                 r = kata_to_hira(p[11])
                 if not hira(r):
@@ -421,10 +436,13 @@ def japanese():
             entry_tags = set().union(*sense_tags) if sense_tags else set()
             first = sense_tags[0] if sense_tags else set()
             loan = is_kata(headword)
+            if loan and not m:
+                # a loanword entry: its katakana headwords are the words of the katakana levels
+                readings = headword
             first_gloss = re.sub(r"\([^()]*\)", "", senses[0]).lower() if senses else ""
             for r in readings.split(";"):
                 r = nfc(re.sub(r"\(.*?\)", "", r).strip())
-                if not r or not hira(r) or loan:
+                if not r or not (kata(r) or (hira(r) and not loan)):
                     continue
                 bad = all(t & (BLOCK_TAGS | DEROG_TAGS) for t in sense_tags) and bool(sense_tags)
                 all_bad[r] = all_bad.get(r, True) and bad
@@ -452,7 +470,7 @@ def japanese():
         text = f.read()
     for m in re.finditer(r"((?:\[[a-z0-9]+\]\s+)+)(\S+) /", text):
         w = nfc(m.group(2))
-        if not hira(w):
+        if not (hira(w) or kata(w)):
             continue
         for t in re.findall(r"\[([a-z0-9]+)\]", m.group(1)):
             if t.startswith("nf"):
@@ -462,12 +480,14 @@ def japanese():
 
     never = set()
     with open(os.path.join(NPM, "naughty-words/ja.json"), encoding="utf-8") as f:
-        never.update(kata_to_hira(nfc(w)).replace(" ", "") for w in json.load(f))
+        for w in json.load(f):
+            w = nfc(w).replace(" ", "")
+            never.update({w, kata_to_hira(w)})
     never |= {r for r, b in all_bad.items() if b}
     never |= set(review("own-block-ja.txt"))
     allow = {w.rstrip("?") for w in review("allow-ja.txt")}
     never -= allow
-    never = {w for w in never if w and hira(w)}
+    never = {w for w in never if w and (hira(w) or kata(w))}
     sensitive = set(review("sensitive-ja.txt")) | sensitive_gloss
     exclude = set(review("exclude-ja.txt"))
 

@@ -327,13 +327,20 @@ int BuildLanguage(int lan, const Pool& pool, int stages, StageDic& plain, std::s
       // Keep the stage's running mean rarity at the floor: a level may be commoner than the floor when the
       // levels before it were rarer.
       double target = floor * (j + 1) - sum;
+      // Japanese: from stage 6 every other stage has a katakana level of loanwords (コーヒー, テレビ), when a
+      // katakana wheel can take its place; the other levels are hiragana.
+      bool kataLevel = lan == 2 && s >= 6 && s % 2 == 0 && j == 7;
+      auto isKata = [&](const Candidate& c) { return IsKatakanaTile(CodePoint(pool.tileText[c.tiles[0]])); };
+      bool fallback = false;
       for (;;) {
+        bool restrict = lan == 2 && !fallback;
         Candidate* best = nullptr;
         std::vector<int> bestAnswers;
         double bestRarity = 1e18;
         size_t open = 0, reach = 0;
         for (auto& c : cands) {
           if (c.used || c.bad) continue;
+          if (restrict && isKata(c) != kataLevel) continue;
           ++open;
           auto a = AnswersFor(L, c, want);
           if (a.empty()) continue;
@@ -341,6 +348,10 @@ int BuildLanguage(int lan, const Pool& pool, int stages, StageDic& plain, std::s
           double r = RarityOf(pool, a);
           if (r + 1e-9 < target) continue;
           if (r < bestRarity) best = &c, bestAnswers = std::move(a), bestRarity = r;
+        }
+        if (!best && restrict && kataLevel) {  // no katakana wheel fits: a hiragana one then
+          fallback = true;
+          continue;
         }
         if (!best) {
           char b[256];
