@@ -85,10 +85,10 @@ protected:
   nlohmann::json Stored() {
     return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}"));
   }
-  // Opens the first English level (wheel TNEW: answers NEW, TEN, WENT; bonus words NET, WET among others).
-  void OpenFirstLevel() {
+  // Opens the second English level (wheel HETY: answers THE, YET, THEY; bonus words HEY, THY).
+  void OpenSecondLevel() {
     LevelMenu::Instance->stage = 1;
-    SolvingArea::Instance()->SetStageAndLevel(StageLevel(1, 0));
+    SolvingArea::Instance()->SetStageAndLevel(StageLevel(1, 1));
     SceneManager::Instance()->ChangeScene(SCENE_KIND::INGAME);
     Cmd("advance 2");
     ClearStack();
@@ -148,15 +148,15 @@ TEST_F(WordsPopups, BonusLabelsWrapAtTheContentWidth) {
 }
 
 TEST_F(WordsPopups, PopupListsNewestFirstAndStartsOnTheWordPage) {
-  OpenFirstLevel();
-  Cmd("trace NET");
+  OpenSecondLevel();
+  Cmd("trace HEY");
   Cmd("advance 1");
-  Cmd("trace WET");
+  Cmd("trace THY");
   Cmd("advance 1");
   Cmd("tap-node bonusBtn");
   Cmd("advance 1");
   auto d = Dump();
-  EXPECT_EQ(d["bonus"], (nlohmann::json{"WET", "NET"}));
+  EXPECT_EQ(d["bonus"], (nlohmann::json{"THY", "HEY"}));
   ASSERT_EQ(Bonus()->Labels().size(), 2u);
   EXPECT_FLOAT_EQ(Bonus()->Labels()[0]->node->rect.anchoredPosition.x, 0);
   EXPECT_GT(Bonus()->Labels()[1]->node->rect.anchoredPosition.x, Bonus()->Labels()[0]->node->rect.sizeDelta.x);
@@ -172,7 +172,7 @@ TEST_F(WordsPopups, PopupListsNewestFirstAndStartsOnTheWordPage) {
   EXPECT_FLOAT_EQ(Bonus()->groups[0]->alpha, 1);
   // A label's press keeps its word in the dictionary.
   Cmd("tap-node " + Bonus()->Labels()[1]->node->name);
-  EXPECT_EQ(User().dictionaries[1].list, Words{"NET"});
+  EXPECT_EQ(User().dictionaries[1].list, Words{"HEY"});
   EXPECT_TRUE(Dump()["bonus"].is_array());
 }
 
@@ -214,8 +214,8 @@ TEST_F(WordsPopups, DictionaryNewestFirstWithoutDuplicates) {
 }
 
 TEST_F(WordsPopups, SolvedRowsGoIntoTheDictionaryAndOpenWithTheirMeaning) {
-  OpenFirstLevel();
-  Cmd("trace TEN");
+  OpenSecondLevel();
+  Cmd("trace YET");
   Cmd("advance 1");
   ClearStack();
   // Rows are pressed by their answer cells; an unsolved one adds nothing.
@@ -223,18 +223,18 @@ TEST_F(WordsPopups, SolvedRowsGoIntoTheDictionaryAndOpenWithTheirMeaning) {
   SolvingArea* area = SolvingArea::Instance();
   for (AnswerCellParent* r : area->cellParentPool->PopList()) rows.push_back(r);
   for (AnswerCellParent* r : rows) r->OnPressedText();
-  EXPECT_EQ(User().dictionaries[1].list, Words{"TEN"});
+  EXPECT_EQ(User().dictionaries[1].list, Words{"YET"});
   SceneManager::Instance()->ChangeScene(SCENE_KIND::STAGE);
   Cmd("advance 1");
   Cmd("tap-node OnPressedBonusPopup");
   Cmd("advance 1");
   auto d = Dump()["dictionary"];
-  EXPECT_EQ(d["words"], nlohmann::json{"TEN"});
+  EXPECT_EQ(d["words"], nlohmann::json{"YET"});
   EXPECT_TRUE(d["meaning"].is_null());
-  Cmd("tap-node TEN");
+  Cmd("tap-node YET");
   d = Dump()["dictionary"];
   ASSERT_TRUE(d["meaning"].is_string());
-  EXPECT_NE(d["meaning"].get<std::string>().find("number"), std::string::npos) << d;
+  EXPECT_NE(d["meaning"].get<std::string>().find("present time"), std::string::npos) << d;
   // The back key closes the meaning before the popup.
   Cmd("back");
   EXPECT_TRUE(Dump()["dictionary"]["meaning"].is_null());
@@ -360,7 +360,7 @@ TEST_F(WordsPopups, SignInPanelTellsTheCloudSaveState) {
 // ---- keyboard play and reduced motion ----------------------------------------------------------------------------
 
 TEST_F(WordsPopups, KeyboardPlaySpellsWordsOnTheWheel) {
-  OpenFirstLevel();
+  OpenSecondLevel();
   SolvingArea* area = SolvingArea::Instance();
   // Letters the wheel lacks are ignored; a letter is taken once per tile.
   Cmd("type TXQ");
@@ -372,26 +372,26 @@ TEST_F(WordsPopups, KeyboardPlaySpellsWordsOnTheWheel) {
   Cmd("type \\b\\b");
   EXPECT_TRUE(area->selectedBlock.empty());
   Cmd("advance 0.5");
-  Cmd("type WENT\\n");
+  Cmd("type THEY\\n");
   Cmd("advance 1");
   ClearStack();
   EXPECT_TRUE(area->selectedBlock.empty());
   auto answers = Dump()["answers"];
   bool found = false;
   for (auto& a : answers)
-    if (a["word"] == "WENT") found = a["found"];
+    if (a["word"] == "THEY") found = a["found"];
   EXPECT_TRUE(found);
   // A popup on top takes no keys; Escape is the back key.
   Cmd("tap-node bonusBtn");
   Cmd("advance 1");
-  Cmd("type NEW");
+  Cmd("type HEY");
   EXPECT_TRUE(area->selectedBlock.empty());
   Cmd("type \\e");
   Cmd("advance 1");
   EXPECT_TRUE(Pm()->IsStackEmpty());
   // Switched off in the settings, under its own key and not in the record.
   PlayPrefs::SetKeyboardPlay(false);
-  Cmd("type NEW");
+  Cmd("type HEY");
   EXPECT_TRUE(area->selectedBlock.empty());
   EXPECT_EQ(eng::Preferences::Current()->GetString(PlayPrefs::kKeyboardPlayKey), "0");
   PlayPrefs::SetKeyboardPlay(true);
