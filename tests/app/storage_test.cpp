@@ -12,6 +12,7 @@
 #include "app/game_host.h"
 #include "engine/core/log.h"
 #include "engine/loc/localization.h"
+#include "plain_user.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(Storage, SecondGameOnTheSameDataFolderIsRefused) {
   EXPECT_TRUE(after.Boot());
 }
 
-// As a plain user (the superuser drops to nobody, whom permissions bind): the saved record is played on, the
+// As a plain user (the superuser gives up what bypasses permissions): the saved record is played on, the
 // player is told once that nothing will be saved, and the folder is left exactly as it was.
 TEST(Storage, ReadOnlyDataFolderPlaysOnWhatWasSavedAndSaysSoOnce) {
   auto dir = FreshDir("readonly");
@@ -85,7 +86,7 @@ TEST(Storage, ReadOnlyDataFolderPlaysOnWhatWasSavedAndSaysSoOnce) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    if (!BecomePlainUser()) _exit(99);
     eng::SetLogQuiet(true);
     GameHost host(Headless(dir));
     if (!host.Boot()) _exit(1);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "plain_user.h"
 #include "engine/prefs/preferences.h"
 
 namespace fs = std::filesystem;
@@ -215,12 +216,12 @@ TEST(Preferences, EmptyFileIsLoggedAndKeptAside) {
   EXPECT_TRUE(p.SetString("k", "v"));
 }
 
-// Runs `body` in a child that may not write what its permissions forbid (the superuser drops to nobody),
-// and returns its exit status; -1 when the privileges cannot be dropped.
+// Runs `body` in a child that may not write what its permissions forbid, and returns its exit status; -1 when
+// the superuser's privileges cannot be dropped here.
 int AsPlainUser(const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    if (!BecomePlainUser()) _exit(99);
     _exit(body());
   }
   int status = 0;

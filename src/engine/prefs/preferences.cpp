@@ -1,6 +1,7 @@
 #include "engine/prefs/preferences.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -36,9 +37,9 @@ bool BindText(sqlite3_stmt* s, int i, std::string_view v) {
   return sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 
-// Whether this process may write `p` (a file, or a folder to create files in). Permissions alone do not bind
-// the superuser, so a read-only mount is asked too.
-bool MayWrite(const fs::path& p) { return access(p.c_str(), W_OK) == 0; }
+// Whether this process may write `p` (a file, or a folder to create files in), with the rights it opens files
+// with (its effective ids and capabilities); a read-only mount says no too.
+bool MayWrite(const fs::path& p) { return faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0; }
 }  // namespace
 
 struct Preferences::Impl {
