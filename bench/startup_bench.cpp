@@ -38,7 +38,8 @@ int Child(const std::string& mode, const std::string& dir, int fd) {
   o.headless = true;
   o.dataDir = dir;
   o.systemLanguage = "en";
-  GameHost host(o);
+  auto* hostp = new GameHost(o);  // never freed, as in the game: the process ends with the tree standing
+  GameHost& host = *hostp;
   if (!host.Boot()) return 2;
   std::ostringstream out;
   if (mode == "title") {
@@ -61,7 +62,10 @@ int Child(const std::string& mode, const std::string& dir, int fd) {
     host.RunCommand("advance 0", out);
   }
   host.RunCommand("quit", out);
-  return 0;
+  // As the game's main ends a run.
+  host.CloseForExit();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 struct Round {

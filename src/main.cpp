@@ -1,4 +1,6 @@
 // Kestrova: a word puzzle game. Starts in a window, or headless for scripts and tests.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -27,12 +29,23 @@ int main(int argc, char** argv) {
     eng::LogError("the game could not start");
     return 1;
   }
-  if (!opt.headless) return host.RunWindow();
-  if (opt.scriptFile.empty()) return host.RunScript(std::cin, std::cout);
-  std::ifstream in(opt.scriptFile);
-  if (!in) {
-    eng::LogError("cannot open script " + opt.scriptFile);
-    return 1;
+  int rc = 0;
+  if (!opt.headless) {
+    rc = host.RunWindow();
+  } else if (opt.scriptFile.empty()) {
+    rc = host.RunScript(std::cin, std::cout);
+  } else {
+    std::ifstream in(opt.scriptFile);
+    if (!in) {
+      eng::LogError("cannot open script " + opt.scriptFile);
+      return 1;
+    }
+    rc = host.RunScript(in, std::cout);
   }
-  return host.RunScript(in, std::cout);
+  // Saved and closed; the rest is memory the system takes back at once.
+  host.CloseForExit();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }

@@ -144,8 +144,16 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
 
 GameHost::GameHost(GameOptions options) : _opt(std::move(options)) {}
 
-GameHost::~GameHost() {
+void GameHost::CloseForExit() {
   if (_engine) Application::OnApplicationQuit();
+  _closed = true;
+  eng::Preferences::SetCurrent(nullptr);
+  _prefs.reset();
+  _dirLock.reset();
+}
+
+GameHost::~GameHost() {
+  if (_engine && !_closed) Application::OnApplicationQuit();
   _engine.reset();
   eng::Preferences::SetCurrent(nullptr);
   _prefs.reset();

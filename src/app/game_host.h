@@ -45,6 +45,9 @@ public:
   int RunScript(std::istream& in, std::ostream& out);
   // One command line; false when the run should end.
   bool RunCommand(const std::string& line, std::ostream& out);
+  // The end of the process: what quitting saves is saved, the store closed and the data folder let go. The
+  // object tree is left as it stands (the process ends next; freeing it is a sixth of a start-up's time).
+  void CloseForExit();
 
   // What takes a touch at that screen point instead of `meant` (or, with none, instead of the screen under a
   // popup's dimming or a touch block); empty when nothing does.
@@ -78,6 +81,7 @@ private:
   void OpenStartLevel();
   GameOptions _opt;
   std::unique_ptr<eng::DirLock> _dirLock;  // one game per data folder; released last
+  bool _closed = false;                     // CloseForExit ran
   std::unique_ptr<eng::Preferences> _prefs;
   std::unique_ptr<eng::Engine> _engine;
   std::unique_ptr<eng::IWindow> _window;

@@ -223,7 +223,7 @@ void BgImageParent::BakeBackground() {
   // never move against each other during a visit, so they are drawn once into one opaque picture.
   if (!Drawable(bg) || !Upright(bg->node)) return;
   const eng::ImageData& src = *bg->sprite->image;
-  if (src.w <= 0 || src.h <= 0 || src.rgba.size() < static_cast<size_t>(src.w) * src.h * 4) return;
+  if (src.w <= 0 || src.h <= 0 || !eng::EnsurePixels(src)) return;
   for (size_t i = 0; i < src.rgba.size(); i += 4)
     if (src.rgba[i + 3] != 255) return;  // a picture with holes shows what lies behind it
   std::vector<eng::Image*> overlays;
@@ -247,8 +247,10 @@ void BgImageParent::BakeBackground() {
   if (key != cachedKey || !cached) {
     auto img = std::make_shared<eng::ImageData>(src);
     img->id = eng::ImageData::NewImageId();
+    img->file.clear();  // its own pixels now, not the file's
     for (eng::Image* o : overlays) {
       const eng::ImageData& oi = *o->sprite->image;
+      if (!eng::EnsurePixels(oi)) continue;
       const eng::Rect& reg = o->sprite->region;
       eng::Rect r = WorldRect(o->node);
       if (r.w <= 0 || r.h <= 0) continue;
@@ -278,6 +280,9 @@ void BgImageParent::BakeBackground() {
         }
       }
     }
+    // The sources go back to holding no pixels; the baked picture holds its own.
+    eng::ReleasePixels(src);
+    for (eng::Image* o : overlays) eng::ReleasePixels(*o->sprite->image);
     auto sprite = std::make_shared<eng::Sprite>(*bg->sprite);
     sprite->image = img;
     sprite->name = key;

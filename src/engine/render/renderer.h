@@ -2,6 +2,7 @@
 // What the engine draws with. The UI turns the object tree into calls on this
 // interface each frame; a back-end (SDL, or the null one) carries them out.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,19 @@ struct ImageData {
   uint64_t id = 0;  // unique per image; NewImageId() hands them out
   // Raised by whoever changes the pixels in place (a video frame), so back-ends upload them again.
   uint64_t version = 0;
+  // A picture read from this file holds its pixels only while they are needed: it is made knowing only its
+  // size, read when first drawn, and gives them back once a back-end has uploaded them (EnsurePixels reads them
+  // again). Empty: the pixels are the picture's own and always held.
+  std::string file;
   static uint64_t NewImageId();
 };
+
+// Makes sure a picture holds its pixels (reading its file if need be). False when it has none to give.
+bool EnsurePixels(const ImageData& img);
+// A picture read from a file lets its pixels go; it reads them again when they are asked for.
+void ReleasePixels(const ImageData& img);
+// How pixels are read from files for EnsurePixels (the back-end's picture reader).
+void SetPixelReader(std::function<bool(const std::string& file, ImageData& into)> reader);
 
 // A region of an image, with an optional nine-slice border (pixels: left, bottom, right, top).
 struct Sprite {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -34,8 +36,42 @@ const nlohmann::json& SpriteTable() {
 }  // namespace
 
 void SetImageLoader(std::function<std::shared_ptr<ImageData>(const std::string&)> loader) {
-  g_imageLoader = std::move(loader);
+  g_imageLoader = loader;
+  if (!loader) {
+    SetPixelReader({});
+    return;
+  }
+  SetPixelReader([loader](const std::string& file, ImageData& into) {
+    auto d = loader(file);
+    if (!d || d->w != into.w || d->h != into.h) {
+      LogError("picture " + file + " no longer reads as it did; not drawn");
+      return false;
+    }
+    into.rgba = std::move(d->rgba);
+    return true;
+  });
 }
+
+namespace {
+// Width and height from a PNG's header, without decoding it: pictures are read when first drawn.
+bool PngSize(const std::string& path, int& w, int& h) {
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) return false;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[24];
+  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+  static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+  auto be = [&](int at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+  };
+  uint32_t W = be(16), H = be(20);
+  if (W == 0 || H == 0 || W > 16384 || H > 16384) return false;
+  w = static_cast<int>(W);
+  h = static_cast<int>(H);
+  return true;
+}
+}  // namespace
 
 std::shared_ptr<Font> LoadFont(const std::string& resPath) {
   auto& cache = FontCache();
@@ -75,7 +111,18 @@ std::shared_ptr<Sprite> LoadSprite(const std::string& nameOrPath) {
   std::shared_ptr<Sprite> s;
   auto file = Resources::FindFile(path, {".png", ".jpg", ""});
   if (file && g_imageLoader) {
-    if (auto img = g_imageLoader(*file)) {
+    std::shared_ptr<ImageData> img;
+    int w = 0, h = 0;
+    if (PngSize(*file, w, h)) {
+      img = std::make_shared<ImageData>();
+      img->w = w;
+      img->h = h;
+      img->id = ImageData::NewImageId();
+      img->file = *file;
+    } else {
+      img = g_imageLoader(*file);
+    }
+    if (img) {
       s = std::make_shared<Sprite>();
       s->image = img;
       s->region = {0, 0, static_cast<float>(img->w), static_cast<float>(img->h)};
@@ -247,6 +294,7 @@ bool Image::HitTest(Vec2 local) const {
   if (!r.Contains(local)) return false;
   if (alphaHitTestMinimumThreshold <= 0 || !sprite || !sprite->image || r.w <= 0 || r.h <= 0) return true;
   const auto& img = *sprite->image;
+  if (!EnsurePixels(img)) return true;
   int px = static_cast<int>(sprite->region.x + (local.x - r.x) / r.w * sprite->region.w);
   int py = static_cast<int>(sprite->region.y + (1 - (local.y - r.y) / r.h) * sprite->region.h);
   px = std::clamp(px, 0, img.w - 1);

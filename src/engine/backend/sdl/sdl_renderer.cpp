@@ -642,8 +642,7 @@ void SdlRenderer::PixmanFill(int x0, int y0, int x1, int y1, SDL_Color c) {
 bool SdlRenderer::PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, const Rect& region, const Vec2* c,
                                    Color tint, bool flipX) {
   pixman_image_t* dst = PixmanTarget();
-  if (!dst || !img || img->w <= 0 || img->h <= 0 || img->rgba.size() < static_cast<size_t>(img->w) * img->h * 4)
-    return false;
+  if (!dst || !img || img->w <= 0 || img->h <= 0) return false;
   SDL_Color col = ToSdl(tint);
   if (col.a == 0) return true;
   int rx = static_cast<int>(std::lround(region.x)), ry = static_cast<int>(std::lround(region.y));
@@ -657,6 +656,7 @@ bool SdlRenderer::PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, 
   if (!slot) slot = std::make_unique<PixSource>();
   PixSource& ps = *slot;
   if (ps.source.lock() != img || ps.version != img->version || !ps.image) {
+    if (!EnsurePixels(*img)) return false;
     if (ps.image) pixman_image_unref(ps.image);
     ps.image = nullptr;
     ps.px.resize(static_cast<size_t>(img->w) * img->h);
@@ -667,6 +667,7 @@ bool SdlRenderer::PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, 
     }
     ps.source = img;
     ps.version = img->version;
+    ReleasePixels(*img);  // the premultiplied copy is all it needs from now on
     ps.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, img->w, img->h, ps.px.data(), img->w * 4);
     if (!ps.image) return false;
     pixman_image_set_filter(ps.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
@@ -1088,7 +1089,7 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
     SDL_DestroyTexture(it->second->tex);
     _images.erase(it);
   }
-  if (img->w <= 0 || img->h <= 0 || img->rgba.size() < static_cast<size_t>(img->w) * img->h * 4) {
+  if (img->w <= 0 || img->h <= 0 || !EnsurePixels(*img)) {
     std::string key = "image:" + std::to_string(img->id);
     if (!_reported[key])
       LogError("picture " + std::to_string(img->id) + " has no usable pixels (" + std::to_string(img->w) + " x " +
@@ -1126,6 +1127,8 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
     }
   SDL_Texture* out = e->tex;
   _images[img->id] = std::move(e);
+  // Uploaded: a picture read from a file gives its pixels back (they are read again if asked for).
+  ReleasePixels(*img);
   return out;
 }
 
@@ -1148,11 +1151,16 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   Color tint = d.quad.color;
   const ImageData* img = sp.image.get();
   if (SDL_Texture* t = Tinted(img->id, tint, it.w, it.h, [img](SDL_Color c, uint32_t* out) {
-        const uint8_t* p = img->rgba.data();
         size_t n = static_cast<size_t>(img->w) * img->h;
+        if (!EnsurePixels(*img)) {
+          std::fill(out, out + n, 0u);
+          return;
+        }
+        const uint8_t* p = img->rgba.data();
         for (size_t i = 0; i < n; ++i, p += 4)
           out[i] = (uint32_t((p[3] * c.a + 127) / 255) << 24) | (uint32_t((p[0] * c.r + 127) / 255) << 16) |
                    (uint32_t((p[1] * c.g + 127) / 255) << 8) | uint32_t((p[2] * c.b + 127) / 255);
+        ReleasePixels(*img);
       })) {
     tex = t;
     tint = Color::White();
