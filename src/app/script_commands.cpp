@@ -134,6 +134,8 @@ game seconds, 0 to 86400):
   popup TYPE [queued] [first]   ask for a popup as a screen would
   popup-hide [TYPE]             hide the top popup, or that one
   loading on|off                the loading overlay
+  focus off|on                  the window loses or regains the focus (the app going to the background and back)
+  wait-promotions [SECONDS]     let the promotion downloads finish (up to SECONDS of real time, 10 by default)
   dump                          one line of JSON on standard output: the state of the game
   quit                          end the run
 

@@ -217,12 +217,16 @@ TEST(Runner, BadArgumentsAreRefused) {
   std::string error;
   ASSERT_TRUE(GameOptions::Parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
-  // The help lists every command, the screens' ones too.
+  // The help lists every command of README's table, the screens' ones too.
   const std::string help = RunnerHelpText();
-  for (const char* cmd : {"advance", "press", "move", "release", "tap", "drag", "tap-node", "back", "clock",
-                          "screenshot", "trace", "coins", "reach", "open-scene", "popup", "popup-hide", "loading",
-                          "dump", "quit", "--level", "--data-dir", "--seed"})
-    EXPECT_NE(help.find(std::string("  ") + cmd + " "), std::string::npos) << cmd;
+  std::ifstream readme(std::string(KES_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> commands;
+  for (std::string l; std::getline(readme, l);)
+    if (l.rfind("| `", 0) == 0) commands.push_back(l.substr(3, l.find_first_of(" `", 3) - 3));
+  EXPECT_GT(commands.size(), 15u);
+  for (const char* option : {"--level", "--data-dir", "--seed", "--help"}) commands.push_back(option);
+  for (const std::string& cmd : commands)
+    EXPECT_NE(help.find("  " + cmd + " "), std::string::npos) << cmd;
 }
 
 TEST(Runner, AnyFailedCommandEndsTheRunWithStatusOne) {
