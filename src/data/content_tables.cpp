@@ -1,5 +1,8 @@
 #include "data/content_tables.h"
 
+#include <cmath>
+#include <limits>
+
 #include <random>
 
 #include "data/sdb_manager.h"
@@ -24,6 +27,12 @@ const json* Field(const json& j, const char* name, const std::string& where) {
 }
 
 bool Get(const json& v, int& out) {
+  if (v.is_number_unsigned()) {
+    uint64_t x = v.get<uint64_t>();
+    if (x > static_cast<uint64_t>(INT32_MAX)) return false;
+    out = static_cast<int>(x);
+    return true;
+  }
   if (v.is_number_integer()) {
     int64_t x = v.get<int64_t>();
     if (x < INT32_MIN || x > INT32_MAX) return false;
@@ -32,17 +41,22 @@ bool Get(const json& v, int& out) {
   }
   if (v.is_number_float()) {  // tolerate 3.0 written by hand
     double d = v.get<double>();
-    if (d != static_cast<double>(static_cast<int64_t>(d)) || d < INT32_MIN || d > INT32_MAX) return false;
+    // The range first: converting a double beyond it to an integer is undefined.
+    if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d)) return false;
     out = static_cast<int>(d);
     return true;
   }
   return false;
 }
-bool Get(const json& v, float& out) {
+// A number within float's range (a larger double would not convert).
+bool GetFloat(const json& v, float& out) {
   if (!v.is_number()) return false;
-  out = v.get<float>();
+  double d = v.get<double>();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(d);
   return true;
 }
+bool Get(const json& v, float& out) { return GetFloat(v, out); }
 bool Get(const json& v, bool& out) {
   if (!v.is_boolean()) return false;
   out = v.get<bool>();
@@ -64,15 +78,15 @@ bool Get(const json& v, eng::Color& out) {
       if (i == 3) continue;  // alpha defaults to opaque
       return false;
     }
-    if (!it->is_number()) return false;
-    *ch[i] = it->get<float>();
+    if (!GetFloat(*it, *ch[i])) return false;
   }
   out = c;
   return true;
 }
 bool Get(const json& v, eng::Vec2& out) {
-  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-  out = {v[0].get<float>(), v[1].get<float>()};
+  eng::Vec2 p;
+  if (!v.is_array() || v.size() != 2 || !GetFloat(v[0], p.x) || !GetFloat(v[1], p.y)) return false;
+  out = p;
   return true;
 }
 bool Get(const json& v, MainColor& out) {

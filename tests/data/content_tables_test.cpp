@@ -2,6 +2,8 @@
 // colours following the theme table, and lenient JSON loading.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <unordered_set>
 
 #include "data/content_tables.h"
@@ -220,6 +222,29 @@ TEST(ContentJsonTest, BadFieldsAreLoggedAndKeepDefaults) {
   EXPECT_TRUE(cs.isAdDebug);
   EXPECT_TRUE(cap.Contains("CommonSetting.adReward: missing"));
   EXPECT_EQ(cs.defualtUserInfoJson["currentLan"], 1);
+}
+
+TEST(ContentJsonTest, NumbersBeyondTheirTypeAreRefused) {
+  // Found by fuzzing: 2.2e68 was converted to an integer (undefined), 2^64-1 read as -1.
+  auto j = nlohmann::json::parse(R"({"hintCost": 2.22222e68, "gaugeReward": 18446744073709551615,
+    "bonusReward": -3e9, "stageClearReward": 7.0,
+    "screenVectorList": [{"screenSize": [1e300, 1920], "scale": 1.0}, {"screenSize": [1080, 1920], "scale": -1e39}]})");
+  CommonSetting cs;
+  cs.hintCost = 30;
+  cs.gaugeReward = 5;
+  cs.bonusReward = 2;
+  eng::LogCapture cap;
+  ReadJson(j, cs);
+  EXPECT_EQ(cs.hintCost, 30);
+  EXPECT_EQ(cs.gaugeReward, 5);
+  EXPECT_EQ(cs.bonusReward, 2);
+  EXPECT_EQ(cs.stageClearReward, 7);
+  EXPECT_TRUE(cap.Contains("CommonSetting.hintCost"));
+  EXPECT_TRUE(cap.Contains("CommonSetting.gaugeReward"));
+  for (const auto& v : cs.screenVectorList) {
+    EXPECT_TRUE(std::isfinite(v.screenSize.x) && std::isfinite(v.screenSize.y));
+    EXPECT_TRUE(std::isfinite(v.scale));
+  }
 }
 
 TEST(ContentJsonTest, CountryDataRoundTrip) {
