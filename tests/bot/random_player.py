@@ -259,8 +259,14 @@ class Player:
                 if self.levels > before:
                     self.game.send("advance 2.5")
                     return True
-            elif d.get("scene") == "STAGE" and "playBtn" in (d.get("buttons") or []):
-                self.game.send("tap-node playBtn")
+            elif d.get("scene") in ("STAGE", "LEVEL"):
+                # The stage's play button; past the last stage an earlier card; on the level grid a level.
+                buttons = d.get("buttons") or []
+                if d.get("scene") == "LEVEL":
+                    pick = "buttonImg" if "buttonImg" in buttons else "OnPressedBackBtn"
+                else:
+                    pick = "playBtn" if "playBtn" in buttons else "prevArrowBtn"
+                self.game.send("tap-node " + pick)
                 self.game.send("advance 2.5")
                 d = self.dump()
             else:
@@ -302,7 +308,7 @@ class Player:
                 self.act(d)
             except GameEnded:
                 self.ended()
-            if len(self.crashes) > 5 or len(self.stuck) > 5:
+            if len(self.crashes) + len(self.stuck) > self.args.max_faults:
                 break
         try:
             self.check()
@@ -334,6 +340,7 @@ def main():
     ap.add_argument("--levels", type=int, default=200, help="levels to finish per language")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", action="store_true", help="keep the data folders and logs")
+    ap.add_argument("--max-faults", type=int, default=5, help="stuck states and crashes after which a language stops")
     args = ap.parse_args()
     failed = False
     for lang in args.lang.split(","):
