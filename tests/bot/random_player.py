@@ -84,7 +84,7 @@ class Player:
         self.args = args
         self.lang = lang
         self.rng = random.Random(f"{args.seed}-{lang}")
-        self.dir = tempfile.mkdtemp(prefix=f"kes-bot-{lang}-")
+        self.dir = tempfile.mkdtemp(prefix=f"random-player-{lang}-")
         self.log_path = os.path.join(self.dir, "game.log")
         self.data_dir = os.path.join(self.dir, "data")
         os.makedirs(self.data_dir)
