@@ -128,6 +128,8 @@ game seconds, 0 to 86400):
   focus off|on                  the window loses or regains the focus (the app's background and return)
   screenshot FILE.png           save the frame as a picture
   trace WORD                    on the puzzle: trace the tiles of the word's letters
+  type TEXT                     on the puzzle: the keys of TEXT as the keyboard sends them (\n Enter, \b Backspace,
+                                \e Escape)
   coins N [X Y]                 pay N coins (negative: charge); with X Y they fly from there
   reach STAGE LEVEL             set the furthest stage and level of the current language
   open-scene LEVEL S | WORLDMAP | STAGE        show the level grid of stage S, the world map or the stage menu
