@@ -264,7 +264,9 @@ int UserInfo::CheckRanges(const RecordLimits& limits) {
   for (size_t i = 0; i < maxSL.size(); ++i) {
     const StageLevel was = maxSL[i];
     StageLevel sl = was;
-    const std::vector<int>* levels = i < limits.levelsPerStage.size() ? &limits.levelsPerStage[i] : nullptr;
+    // A language without stages says nothing about progress (content that failed to load must not undo it).
+    const std::vector<int>* levels =
+        i < limits.levelsPerStage.size() && !limits.levelsPerStage[i].empty() ? &limits.levelsPerStage[i] : nullptr;
     if (sl.stageIdx < 1) sl = StageLevel(1, 0);
     if (sl.levelIdx < 0) sl.levelIdx = 0;
     if (levels) {
@@ -286,7 +288,7 @@ int UserInfo::CheckRanges(const RecordLimits& limits) {
   for (size_t i = 0; i < clearStage.size() && i < limits.levelsPerStage.size(); ++i) {
     auto& list = clearStage[i].list;
     const size_t stages = limits.levelsPerStage[i].size();
-    if (list.size() > stages) {
+    if (stages > 0 && list.size() > stages) {
       fixes += Fixed("clearStage[" + std::to_string(i) + "]", std::to_string(list.size()) + " entries for " +
                                                                   std::to_string(stages) + " stages, cut to " +
                                                                   std::to_string(stages));

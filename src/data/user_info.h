@@ -137,7 +137,7 @@ protected:
 };
 
 // What the content allows a record to hold: per language, the number of levels of each stage (entry k is
-// stage k + 1). A language without an entry is not checked against the content.
+// stage k + 1). A language without an entry, or without stages, is not checked against the content.
 struct RecordLimits {
   std::vector<std::vector<int>> levelsPerStage;
   // From the registered StageData (its stage and level counts are plain text, no decryption needed).

@@ -464,9 +464,11 @@ TEST_F(UserInfoTest, RangesAreCheckedFieldByFieldAgainstTheContent) {
     EXPECT_EQ(u.CheckRanges(limits), 0);  // logged once: the repair holds
     EXPECT_EQ(u.dictionaries, untouched.dictionaries);
   }
-  // A language the content does not know is only kept from negative values.
+  // A language the content does not know, or knows without stages, is only kept from negative values.
   UserInfo u = SampleRecord();
   u.maxSL[2] = StageLevel(500, 3);
+  EXPECT_EQ(u.CheckRanges(limits), 0);
+  limits.levelsPerStage.push_back({});
   EXPECT_EQ(u.CheckRanges(limits), 0);
 }
 
