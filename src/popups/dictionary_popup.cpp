@@ -173,6 +173,8 @@ void DictionaryPopup::PreInit() {
 
 void DictionaryPopup::Init() {
   PopupBase::Init();
+  // The current language's meanings are read at the first show, not at start-up.
+  WordMeanings::Instance().Count(GameDataManager::userInfoCache.currentLan);
   OnPressedMeaningClose();
   if (scrollView) {
     scrollView->isInit = true;

@@ -35,6 +35,7 @@
 #include "popups/dictionary_popup.h"
 #include "popups/popup_manager.h"
 #include "popups/setting_popup.h"
+#include "popups/word_meaning.h"
 
 namespace {
 using Words = std::vector<std::string>;
@@ -242,8 +243,12 @@ TEST_F(WordsPopups, SolvedRowsGoIntoTheDictionaryAndOpenWithTheirMeaning) {
 }
 
 TEST_F(WordsPopups, DictionaryScrollBarAndEmptyMessage) {
+  WordMeanings::Instance().Reset();
   Cmd("tap-node OnPressedBonusPopup");
   Cmd("advance 1");
+  // The meanings of the language are read when the dictionary first shows.
+  EXPECT_TRUE(WordMeanings::Instance().IsLoaded(1));
+  EXPECT_FALSE(WordMeanings::Instance().IsLoaded(2));
   DictionaryScrollView* view = DictionaryScrollView::Instance;
   ASSERT_TRUE(view && view->handle && view->text);
   EXPECT_TRUE(view->text->ActiveSelf());
