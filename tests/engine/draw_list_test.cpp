@@ -1,12 +1,16 @@
 // The frame looked at whole: a popup's backdrop kept while it holds still, covered pixels left out, turned
 // pictures composited straight in. Each is checked against the same frame drawn call by call on a second renderer.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/backend/factory.h"
 #include "engine/backend/sdl/sdl_renderer.h"
+#include "engine/backend/sdl/sdl_window.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/ui.h"
 
@@ -179,4 +183,46 @@ TEST(DrawList, TurnedPicturesAreCompositedWhereSdlWouldDrawThem) {
     differing += d > 12;
   }
   EXPECT_LT(differing, 128 * 128 / 20);
+}
+
+// On a window the kept pictures are target textures and the last frame stays in the frame texture.
+TEST(DrawList, KeptFramesOnAWindowShowTheSamePicture) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto win = SdlWindow::Create("test", kW, kH);
+  if (!win) GTEST_SKIP() << "SDL cannot open even a dummy window";
+  Scene s;
+  IRenderer& r = win->Renderer();
+  auto ref = Offscreen();
+  auto same = [&](const char* when) {
+    auto path = std::filesystem::temp_directory_path() / ("kes_kept_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(r.SavePng(path.string()));
+    SDL_Surface* got = SDL_ConvertSurfaceFormat(IMG_Load(path.string().c_str()), SDL_PIXELFORMAT_ARGB8888, 0);
+    std::filesystem::remove(path);
+    ASSERT_NE(got, nullptr);
+    DrawPlain(*ref);
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint32_t pa = static_cast<uint32_t*>(got->pixels)[y * got->pitch / 4 + x];
+        uint32_t pb = static_cast<uint32_t*>(ref->Surface()->pixels)[y * ref->Surface()->pitch / 4 + x];
+        for (int k = 0; k < 24; k += 8) worst = std::max(worst, std::abs(int(pa >> k & 255) - int(pb >> k & 255)));
+      }
+    SDL_FreeSurface(got);
+    EXPECT_LE(worst, 3) << when;
+  };
+  for (int i = 0; i < 3; ++i) Draw(r);
+  EXPECT_TRUE(LastDrawList(&r)->LastStats().backdropKeptDrawn);
+  same("popup kept");
+  s.under->rect.anchoredPosition.x += 30;
+  Draw(r);
+  same("under the popup moved");
+  s.panel->SetActive(false);
+  s.dim->SetActive(false);
+  Draw(r);
+  Draw(r);
+  s.under->rect.anchoredPosition.y -= 40;
+  Draw(r);
+  EXPECT_TRUE(LastDrawList(&r)->LastStats().partial);
+  same("a box moved on the screen");
+  unsetenv("SDL_VIDEODRIVER");
 }
