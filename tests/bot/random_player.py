@@ -94,7 +94,8 @@ class Player:
         self.actions = 0
         self.popups = collections.Counter()
         self.scenes = collections.Counter()
-        self.stuck = []          # (what, brief dump)
+        self.stuck = []          # (what, brief dump, the commands before)
+        self.back_ignored = collections.Counter()  # popups where only their own buttons led on
         self.crashes = []
         self.restarts = 0
         self.visit = 0
@@ -230,14 +231,19 @@ class Player:
         return None if not (d.get("scene") == "STAGE" and not d.get("popups")) else d
 
     def leave_popups(self, d, tries=12):
-        """Closes popups the way a player would: the popup's buttons that lead on, else the back key."""
-        prefer = ("nextBtn", "OnPressedNextBtn", "closeBtn", "OnPressedCloseButton", "okBtn", "OnBtnDown",
-                  "homeBtn", "OnPressedHomeBtn")
+        """Closes popups the way a player would: the popup's buttons that lead on first, then its others in turn,
+        the back key when it has none."""
+        prefer = ("nextBtn", "OnPressedNextBtn", "ColectNext", "closeBtn", "OnPressedCloseButton", "okBtn",
+                  "homeBtn", "OnPressedHomeBtn", "OnBtnDown")
+        tried = collections.Counter()
         for _ in range(tries):
             if not d.get("popups"):
                 return d
             buttons = d.get("buttons") or []
-            pick = next((b for b in prefer if b in buttons), None)
+            ordered = [b for b in prefer if b in buttons] + [b for b in buttons if b not in prefer]
+            pick = min(ordered, key=lambda b: tried[b]) if ordered else None
+            if pick:
+                tried[pick] += 1
             self.game.send("tap-node " + pick if pick else "back")
             self.game.send("advance 1.5")
             d = self.dump()
@@ -280,12 +286,14 @@ class Player:
         d = self.back_to_stage_menu()
         if d is None:
             at = brief(self.game.dump())
-            # Said with the stuck state: whether the popup's own buttons still lead on.
-            after = self.leave_popups(self.game.dump())
-            freed = "its buttons then lead on" if not after.get("popups") else "its buttons do not lead on either"
-            self.stuck.append((f"back keys do not lead to the stage menu ({freed})", at, played))
-            self.restart("stuck")
-            return
+            # A popup that lets the back key do nothing but whose own buttons lead on is no soft-lock: noted apart.
+            self.leave_popups(self.game.dump())
+            d = self.back_to_stage_menu()
+            if d is None:
+                self.stuck.append(("neither back keys nor the popup's buttons lead to the stage menu", at, played))
+                self.restart("stuck")
+                return
+            self.back_ignored[",".join(at.get("popups") or []) or at.get("scene")] += 1
         if not self.finish_a_level():
             self.stuck.append(("no level can be finished from the stage menu", brief(self.game.dump()), played))
             self.restart("stuck")
@@ -321,8 +329,11 @@ class Player:
     def report(self, seconds):
         print(f"random player [{self.lang}]: {self.levels} levels finished, {self.actions} random actions, "
               f"{self.checks} liveness checks, {len(self.stuck)} stuck states, {len(self.crashes)} crashes, "
-              f"{self.restarts} restarts, {seconds:.0f} s")
+              f"{self.restarts} restarts (the game quit by a back key, or after a stuck state), {seconds:.0f} s")
         print(f"  popups seen: " + ", ".join(f"{k} {v}" for k, v in sorted(self.popups.items())))
+        if self.back_ignored:
+            print(f"  back keys ignored, the popup's buttons led on: " +
+                  ", ".join(f"{k} {v}" for k, v in sorted(self.back_ignored.items())))
         print(f"  scenes entered: " + ", ".join(f"{k} {v}" for k, v in sorted(self.scenes.items(), key=str)))
         for what, d, recent in self.stuck:
             print(f"  STUCK: {what}: {json.dumps(d, ensure_ascii=False)}")
