@@ -6,6 +6,7 @@
 #include "crosspromo/cross_promo_views.h"
 #include "economy/coin_manager.h"
 #include "economy/particle_attractor_linear.h"
+#include "economy/reward_popups.h"
 #include "engine/ui/layout.h"
 #include "game/answer_cell.h"
 #include "game/game_components.h"
@@ -39,6 +40,7 @@ void RegisterAppComponents() {
   ComponentRegistry::Register<AnswerCell>("AnswerCell");
   RegisterPopupComponents();
   RegisterAdComponents();
+  RegisterRewardPopupComponents();
   RegisterLevelClearComponents();
   RegisterGameComponents();
   RegisterCrossPromotionComponents();

@@ -240,6 +240,8 @@ TEST(LevelMenuFlow, AnEarlierStagesGridFromTheCarouselStartsTheLevelTapped) {
   // level grid. The fourth cell of the first row is at x 55 + 3 x 200 + 85, y 640 (the grid's top) + 40 + 85.
   auto dumps = PlayHeadless(
       "advance 12.5\nreach 3 2\nopen-scene STAGE\nadvance 0.5\n"
+      // the day's hint gift, taken so the menu offers nothing more today
+      "tap-node OnPressedCollectBtn\nadvance 1\ntap-node OnPressedCloseButton\nadvance 0.5\n"
       "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ndump\n"
       "back\nadvance 0.5\ndump\n"
       "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ntap 740 765\nadvance 0.5\ndump\nquit\n",

@@ -220,6 +220,8 @@ TEST_F(WorldMapTest, BackButtonLeavesForTheStageMenu) {
 TEST(WorldMapFlow, FromTheStageMenuAndBackTwice) {
   auto dumps = PlayHeadless(
       "advance 12.5\nreach 3 2\nopen-scene STAGE\nadvance 0.5\n"
+      // the day's hint gift, taken so the menu offers nothing more today
+      "tap-node OnPressedCollectBtn\nadvance 1\ntap-node OnPressedCloseButton\nadvance 0.5\n"
       "tap-node OnPressedWordMapBtn\nadvance 0.5\ndump\n"
       "back\nadvance 0.5\ndump\n"
       "tap-node OnPressedWordMapBtn\nadvance 0.5\ndump\n"

@@ -15,6 +15,7 @@
 #include "data/game_data_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/anim/animator.h"
+#include "engine/core/device.h"
 #include "engine/prefs/preferences.h"
 #include "engine/ui/ui.h"
 #include "game/in_game_manager.h"
@@ -49,6 +50,9 @@ protected:
       Cmd("advance 0.5");
     }
     ASSERT_TRUE(Pm()->IsStackEmpty());
+    // Today's hint gift and gift box count as taken, so returning to the stage menu offers nothing.
+    for (auto& d : User().lastGetVipReward) d = eng::Device::Now();
+    User().lastGetRewardTime = eng::Device::Now();
   }
   void TearDown() override {
     host.reset();
