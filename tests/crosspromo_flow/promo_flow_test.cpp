@@ -61,7 +61,9 @@ protected:
   }
   // The first start: the record is made and the stage menu's guide runs; no promotion is offered yet.
   void FirstStart() {
-    auto d = Play("advance 2.5\nwait-promotions\nadvance 10\ndump\n");
+    // Then the day's hint gift, taken, so later starts today offer no popup of their own.
+    auto d = Play("advance 2.5\nwait-promotions\nadvance 10\ndump\nopen-scene STAGE\nadvance 2\n"
+                  "tap-node OnPressedCollectBtn\nadvance 1.2\ntap-node OnPressedCloseButton\nadvance 1\n");
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["promotions"]["view"], nullptr);
   }
