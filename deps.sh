@@ -4,6 +4,7 @@ KES_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-imag
   libssl-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev)
 KES_PACKAGES+=(clang libclang-rt-14-dev python3)  # CI: the sanitizer build, the fuzz targets, the random player
 KES_PACKAGES+=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)  # video clips
+KES_PACKAGES+=(libnotify-dev)  # reminders shown by kestrova-notify
 KES_PACKAGES+=(libcpp-httplib-dev libsodium-dev libhiredis-dev redis-server)  # kestrova-server, its stores and their tests
 KES_PACKAGES+=(ffmpeg)  # the promotion fixture maker (tools/promo)
 KES_PACKAGES+=(libpixman-1-dev)  # software compositing of fills and turned pictures

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
+#include "services/notification_manager.h"
 
 void BackKeyManager::InitBackKeyManager() {
   popupMgr = PopupManager::Instance();
@@ -18,6 +19,11 @@ void BackKeyManager::FixedUpdate() {
   if (!eng::Input().BackDownThisStep()) return;
   eng::Log(std::string("ENABLE: ") + (_isEnable ? "True" : "False"));
   if (!_isEnable) return;
+  // The rating prompt is a dialog over everything: the key closes it, as the system's would.
+  if (RatePromptShown()) {
+    CloseRatePrompt();
+    return;
+  }
   // A reward video takes the key first: closing it before its end pays nothing.
   if (auto* ad = AdManager::Existing(); ad && ad->IsVideoOnScreen()) {
     ad->CloseVideo();

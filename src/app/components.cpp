@@ -18,6 +18,7 @@
 #include "popups/level_clear_popup.h"
 #include "popups/popup_components.h"
 #include "services/ad_manager.h"
+#include "services/notification_manager.h"
 
 void RegisterAppComponents() {
   using eng::ComponentRegistry;
@@ -41,6 +42,7 @@ void RegisterAppComponents() {
   RegisterPopupComponents();
   RegisterAdComponents();
   RegisterRewardPopupComponents();
+  RegisterNotificationComponents();
   RegisterLevelClearComponents();
   RegisterGameComponents();
   RegisterCrossPromotionComponents();

@@ -37,6 +37,7 @@
 #include "popups/popup_base.h"
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
+#include "services/notification_manager.h"
 
 namespace {
 std::vector<GameHost::CommandHandler>& Commands() {
@@ -180,6 +181,10 @@ bool GameHost::Boot() {
   Application::ResetLifecycle();
   // A window plays the reward clips; headless runs their timeline only.
   AdManager::useDesktopSdk = !_opt.headless;
+  // A window schedules real reminders and asks with the system's dialog; headless records and draws its own.
+  NotificationManager::ResetService();
+  NotificationManager::useDesktopService = !_opt.headless;
+  NotificationManager::nativeDialog = nullptr;
 
   _prefs = std::make_unique<eng::Preferences>(eng::Paths::UserDataDir() + "/prefs.db");
   eng::Preferences::SetCurrent(_prefs.get());
@@ -197,6 +202,10 @@ bool GameHost::Boot() {
   } else {
     _window = eng::CreateWindow("Kestrova", w, h);
     if (!_window) return false;
+    NotificationManager::nativeDialog = [win = _window.get()](const std::string& title, const std::string& message,
+                                                              const std::vector<std::string>& buttons) {
+      return win->ShowMessageBox(title, message, buttons);
+    };
     _engine = std::make_unique<eng::Engine>(nullptr, eng::CreateAudio());
     _screen = _window->SizePx();
   }

@@ -21,6 +21,7 @@
 #include "game/solving_area.h"
 #include "menus/screens.h"
 #include "popups/popup_manager.h"
+#include "services/notification_manager.h"
 
 namespace {
 UserInfo& User() { return GameDataManager::userInfoCache; }
@@ -336,8 +337,8 @@ void LevelClearPopup::SetReview() {
   const StageLevel& m = user.maxSL[lan];
   bool farEnough = m.stageIdx > 1 || (m.stageIdx == 1 && m.levelIdx >= 20);
   if (!farEnough) return;
-  // The rate prompt has no platform behind it yet: it is offered (once) and shows nothing.
-  eng::Log("[QZ] rate prompt offered (not available on this platform)");
+  // Marked as reviewed whatever the player answers: the prompt comes once per record.
+  NotificationManager::Instance()->TestRateApp();
   user.isReview = true;
   Save();
 }

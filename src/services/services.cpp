@@ -1,7 +1,6 @@
 #include "engine/core/log.h"
 #include "services/cloud_service_manager.h"
 #include "services/game_service_manager.h"
-#include "services/notification_manager.h"
 
 // These start as the least that lets start-up run; the platform stand-ins come with their features.
 void GameServiceManager::InitGameServiceManager() {
@@ -13,14 +12,6 @@ void GameServiceManager::LoginGameService(std::function<void()>) { eng::Log("[QZ
 void GameServiceManager::SignOutGameService() { eng::Log("[QZ] game service: sign-out (offline)"); }
 
 
-void NotificationManager::InitNotificationManager() {
-  isInit = true;
-  eng::Log("[QZ] notifications: not registered");
-}
-void NotificationManager::OnApplicationPause(bool paused) {
-  eng::Log(paused ? "[DB] PAUSE ON!!!" : "[DB] PAUSE OFF!!!");
-}
-void NotificationManager::OnApplicationQuit() { eng::Log("[DB] QUIT!!!"); }
 
 CloudServiceManager& CloudServiceManager::Instance() {
   static CloudServiceManager m;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the layouts and animation controllers of the daily gift box, daily hint gift and free coins popups
 (assets/Resources/UI/Popups/{DailyRewardPopup,VipDailyPopup,AdsPopup}.json, Anim/{DailyRewardPopup,VipDailyPopup}.json)
+and the headless rating prompt (UI/RatePrompt.json)
 in the look of the other popups: the frame (shadow, panel, country-coloured cap, title, close button) is taken
 from HintPopup.json. Re-run after changing this file. Needs only python3.
 """
@@ -192,9 +193,34 @@ ads = popup("AdsPopup", [900, 980], "freeCoinsTitle", [
      "children": [text("label", {"stretch": True, "size": [-60, 0]}, 50, "#FFFFFF", "videoLoading")]},
 ])
 
+
+# ---- rating prompt (headless stand-in for the system's dialog) ----------------------------------------------------
+rate = {"name": "RatePrompt", "rect": {"stretch": True},
+        "components": [{"type": "Canvas", "sortingOrder": 90}, {"type": "MatchIPX"}, {"type": "RatePrompt"}],
+        "children": [
+            image("dim", {"stretch": True}, color="#00000099", hit=True),
+            {"name": "dialog", "rect": {"anchor": [0.5, 0.5], "size": [860, 620]}, "children": [
+                image("shadow", {"stretch": True, "pos": [0, -14]}, shape="rounded", color="#00000040", radius=48),
+                image("panel", {"stretch": True}, shape="rounded", color="#FFFBF2", hit=True, radius=48),
+                image("stars", {"anchor": [0.5, 1], "pos": [0, -110], "size": [130, 130]}, sprite="star"),
+                text("titleTxt", {"anchor": [0.5, 1], "pos": [0, -230], "size": [760, 90]}, 62),
+                text("descTxt", {"anchor": [0.5, 0.5], "pos": [0, -40], "size": [760, 150]}, 44, wrap=True),
+                {"name": "OnPressedCloseButton",
+                 "rect": {"anchor": [0.5, 0], "pivot": [0.5, 0], "pos": [-200, 50], "size": [360, 120]},
+                 "components": [{"type": "Image", "shape": "rounded", "radius": 60, "color": "#C9BFB2"},
+                                {"type": "Button", "onClick": "OnPressedCloseButton"}, {"type": "ButtonEffectBase"}],
+                 "children": [text("closeLabel", {"stretch": True, "size": [-30, 0]}, 50, "#FFFFFF")]},
+                {"name": "OnPressedRateBtn",
+                 "rect": {"anchor": [0.5, 0], "pivot": [0.5, 0], "pos": [200, 50], "size": [360, 120]},
+                 "components": [{"type": "Image", "shape": "rounded", "radius": 60, "color": "#3DB36B"},
+                                {"type": "Button", "onClick": "OnPressedRateBtn"}, {"type": "ButtonEffectBase"}],
+                 "children": [text("rateLabel", {"stretch": True, "size": [-30, 0]}, 50, "#FFFFFF")]},
+            ]}]}
+
 print("== reward popups")
 save("UI/Popups/DailyRewardPopup.json", daily)
 save("UI/Popups/VipDailyPopup.json", vip)
 save("UI/Popups/AdsPopup.json", ads)
 save("Anim/DailyRewardPopup.json", daily_anim)
 save("Anim/VipDailyPopup.json", vip_anim)
+save("UI/RatePrompt.json", rate)

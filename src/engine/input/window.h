@@ -27,6 +27,12 @@ public:
   virtual Vec2 SizePx() const = 0;
   virtual IRenderer& Renderer() = 0;
   virtual void SetTitle(const std::string& title) = 0;
+  // A modal dialog of the system over the window: the index of the button pressed, -1 when none could be shown
+  // or it was dismissed.
+  virtual int ShowMessageBox(const std::string& title, const std::string& message,
+                             const std::vector<std::string>& buttons) {
+    return -1;
+  }
   // Frames a second the display shows (60 when it does not say).
   virtual float RefreshRate() const { return 60; }
 };

@@ -161,4 +161,30 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
   }
 }
 
+int SdlWindow::ShowMessageBox(const std::string& title, const std::string& message,
+                              const std::vector<std::string>& buttons) {
+  std::vector<SDL_MessageBoxButtonData> b;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SDL_MessageBoxButtonData d{};
+    d.buttonid = static_cast<int>(i);
+    d.text = buttons[i].c_str();
+    if (i == 0) d.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i + 1 == buttons.size()) d.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    b.push_back(d);
+  }
+  SDL_MessageBoxData data{};
+  data.flags = SDL_MESSAGEBOX_INFORMATION;
+  data.window = _win;
+  data.title = title.c_str();
+  data.message = message.c_str();
+  data.numbuttons = static_cast<int>(b.size());
+  data.buttons = b.data();
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    LogError(std::string("cannot show a dialog: ") + SDL_GetError());
+    return -1;
+  }
+  return pressed;
+}
+
 }  // namespace eng

@@ -28,6 +28,8 @@ public:
   Vec2 SizePx() const override;
   IRenderer& Renderer() override { return *_renderer; }
   void SetTitle(const std::string& title) override;
+  int ShowMessageBox(const std::string& title, const std::string& message,
+                     const std::vector<std::string>& buttons) override;
   float RefreshRate() const override;
 
   // One SDL event into ours (PollEvents runs every pending event through it).
