@@ -191,7 +191,7 @@ void RatePrompt::Show() {
   SetTerm(root, "rateLabel", "reviewRate");
   SetTerm(root, "closeLabel", "reviewClose");
   root->SetActive(true);
-  eng::Log("[QZ] rating prompt shown");
+  eng::Log("[QZ] rate prompt shown");
 }
 
 bool RatePrompt::IsShown() const { return RootOf(node)->ActiveSelf(); }

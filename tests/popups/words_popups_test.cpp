@@ -64,6 +64,9 @@ protected:
     ASSERT_TRUE(host->Boot());
     Cmd("advance 6");
     ClearStack();
+    // Today's hint gift and gift box count as taken, so the stage menu offers no popup of its own.
+    for (auto& d : GameDataManager::userInfoCache.lastGetVipReward) d = eng::Device::Now();
+    GameDataManager::userInfoCache.lastGetRewardTime = eng::Device::Now();
   }
   void ClearStack() {
     for (int i = 0; i < 5 && !Pm()->IsStackEmpty(); ++i) {
