@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <random>
+#include <utility>
 
 #include "data/sdb_manager.h"
 
@@ -286,6 +287,11 @@ KES_THEME_ACCESSOR(eng::Color, MainColor, mainColor)
 KES_THEME_ACCESSOR(eng::Color, SubColor, subColor)
 KES_THEME_ACCESSOR(eng::Color, OutDropColor, outDropColor)
 KES_THEME_ACCESSOR(SpritePath, Gradient, gradient)
+KES_THEME_ACCESSOR(eng::Color, PlateColor, plateColor)
+KES_THEME_ACCESSOR(eng::Color, TileColor, tileColor)
+KES_THEME_ACCESSOR(eng::Color, LetterColor, letterColor)
+KES_THEME_ACCESSOR(eng::Color, PickColor, pickColor)
+KES_THEME_ACCESSOR(eng::Color, CellColor, cellColor)
 #undef KES_THEME_ACCESSOR
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -395,6 +401,10 @@ void ReadJson(const json& j, ColorData& out, const std::string& where) {
   Read(j, "subColor", out.subColor, where);
   Read(j, "outDropColor", out.outDropColor, where);
   ReadSprite(j, "gradient", out.gradient, where);
+  for (auto [name, field] : {std::pair{"plateColor", &out.plateColor}, std::pair{"tileColor", &out.tileColor},
+                             std::pair{"letterColor", &out.letterColor}, std::pair{"pickColor", &out.pickColor},
+                             std::pair{"cellColor", &out.cellColor}})
+    if (j.contains(name)) Read(j, name, *field, where);
 }
 
 void ReadJson(const json& j, CountryColorDic& out, const std::string& where) {
@@ -525,7 +535,9 @@ json ToJson(const ColorData& v) {
               {"closeBtnColor", ToJson(v.closeBtnColor)},   {"nextBtnColor", ToJson(v.nextBtnColor)},
               {"particleColor", ToJson(v.particleColor)},   {"mainColor", ToJson(v.mainColor)},
               {"subColor", ToJson(v.subColor)},             {"outDropColor", ToJson(v.outDropColor)},
-              {"gradient", SpriteJson(v.gradient)}};
+              {"gradient", SpriteJson(v.gradient)},         {"plateColor", ToJson(v.plateColor)},
+              {"tileColor", ToJson(v.tileColor)},           {"letterColor", ToJson(v.letterColor)},
+              {"pickColor", ToJson(v.pickColor)},           {"cellColor", ToJson(v.cellColor)}};
 }
 
 json ToJson(const CountryClass& v) {

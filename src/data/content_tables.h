@@ -171,6 +171,12 @@ struct ColorData {
   eng::Color subColor;
   eng::Color outDropColor;
   SpritePath gradient;
+  // The board; optional in the file, so older tables still read (defaults: white tiles, dark letters).
+  eng::Color plateColor{1, 1, 1, 0.35f};
+  eng::Color tileColor{1, 1, 1, 1};
+  eng::Color letterColor{0.2f, 0.15f, 0.1f, 1};
+  eng::Color pickColor{0.3f, 0.2f, 0.1f, 1};
+  eng::Color cellColor{0.55f, 0.55f, 0.55f, 1};
 };
 
 class CountryColorDic : public SerializableDictionary<::MainColor, ColorData> {};
@@ -201,6 +207,11 @@ struct CountryClass {
   eng::Color SubColor() const;
   eng::Color OutDropColor() const;
   SpritePath Gradient() const;
+  eng::Color PlateColor() const;
+  eng::Color TileColor() const;
+  eng::Color LetterColor() const;
+  eng::Color PickColor() const;
+  eng::Color CellColor() const;
 
   // The theme of myColor in the registered CountryData, or nullptr.
   const ColorData* Theme() const;

@@ -58,6 +58,7 @@ void AnswerCell::Awake() {
   UIObject::Awake();
   hintBlock = node->Find("hintBlock");
   answerBlock = node->Find("answerBlock");
+  if (auto* n = node->Find("bg")) emptyBg = n->GetComponent<eng::Image>();
   if (hintBlock) {
     if (auto* n = hintBlock->Find("textObj")) textObj[0] = n->GetComponent<eng::Text>();
     hintBg = hintBlock->GetComponent<eng::Image>();
@@ -97,9 +98,10 @@ void AnswerCell::Init(const std::string& _myText) {
   if (answerBlock) answerBlock->SetActive(false);
   if (hintBlock) hintBlock->SetActive(false);
   if (const CountryClass* c = SelectedCountry(countries)) {
-    eng::Color cell = c->ClearCellColor();
     eng::Color ink = c->TextColor();
-    if (hintBg) hintBg->color = cell;
+    if (emptyBg) emptyBg->color = c->CellColor();
+    // A hint letter sits on the light tile colour, as on the wheel, so it reads at the wheel's contrast.
+    if (hintBg) hintBg->color = c->TileColor();
     // The word face carries the country's ink with the cell colour as its letter, so found words stand out
     // from hint letters.
     if (answerBg) answerBg->color = ink;

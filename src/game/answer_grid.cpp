@@ -47,6 +47,9 @@ void SolvingArea::SetAnswerCellParent() {
     for (int i = 0; i < n; ++i)
       if (AnswerCellParent* row = makeRow(answers[static_cast<size_t>(i)]))
         row->recTr->anchoredPosition = {0, LineY(n, i)};
+    float widest = 0;
+    for (AnswerCellParent* row : cellParentPool->PopList()) widest = std::max(widest, row->recTr->sizeDelta.x);
+    FitGridPanel(widest, LineY(n, 0), LineY(n, n - 1));
     bool heightMatched = DeviceUtil::GetScaleMatch() == 1.0f;
     if (n == 4) setScale(heightMatched ? 1.0f : 1.1f);
     else setScale(heightMatched ? 1.15f : 1.3f);
@@ -121,8 +124,19 @@ void SolvingArea::SetAnswerCellParent() {
   }
 
   cellParentList->rect.sizeDelta = {maxWidth, 0};
+  FitGridPanel(maxWidth, LineY(lineCount, 0), LineY(lineCount, lineCount - 1));
   float height = kLineStep * static_cast<float>(lineCount - 1) + 110;
   setScale(std::min(900.0f / maxWidth, 500.0f / height));
+}
+
+// A light panel behind the rows, so the empty cells read against it rather than against the picture.
+void SolvingArea::FitGridPanel(float width, float topY, float bottomY) {
+  if (!gridPanel) return;
+  constexpr float kPad = 36, kHalfRow = 45;
+  eng::Node* n = gridPanel->node;
+  n->rect.sizeDelta = {width + 2 * kPad, topY - bottomY + 2 * (kHalfRow + kPad)};
+  n->rect.anchoredPosition = {0, (topY + bottomY) / 2};
+  n->SetAsFirstSibling();
 }
 
 void SolvingArea::PlaySuccesParticle(const std::string& word, eng::Vec2 pos) {

@@ -156,6 +156,8 @@ void SolvingArea::Awake() {
   showLevel = text("showLevel");
   backGround = image("backGround");
   outDrop = image("outDrop");
+  wheelPlate = image("wheelPlate");
+  gridPanel = image("gridPanel");
   bonusCoin = text("bonusCoin");
   rewardCoinText1 = text("rewardCoinText1");
   rewardCoinText2 = text("rewardCoinText2");
@@ -266,7 +268,8 @@ void SolvingArea::InitSolvingArea() {
     country = &countryData->countryData[static_cast<size_t>(currSL.stageIdx - 1)];
   if (country) {
     if (backGround) backGround->color = country->MainColor();
-    if (lineRenderer) lineRenderer->color = country->SubColor();
+    if (lineRenderer) lineRenderer->color = country->PickColor();
+    if (wheelPlate) wheelPlate->color = country->PlateColor();
     if (outDrop) outDrop->color = country->OutDropColor();
   } else {
     eng::LogError("[DB] no country for stage " + std::to_string(currSL.stageIdx));
@@ -330,6 +333,11 @@ void SolvingArea::SetWordBlocks() {
   } else {
     s = heightMatched ? 1.2f : 1.3f;
     d = heightMatched ? 350 : 375;
+  }
+  // The plate holds the ring of discs (124 units a tile before scaling) with a margin.
+  if (wheelPlate) {
+    float side = 2 * d + 124 * s + 36;
+    wheelPlate->node->rect.sizeDelta = {side, side};
   }
   for (int i = 0; i < L; ++i) {
     WordBlock* tile = blockPool->Pop();
@@ -547,7 +555,8 @@ void SolvingArea::UpdateLine() {
   std::vector<eng::Vec2> points;
   points.reserve(selectedBlock.size() + 1);
   for (WordBlock* b : selectedBlock) points.push_back((b->BGPos() - origin) * lineOffset);
-  points.push_back((PointerWorldPosition() - origin) * lineOffset);
+  // A trace from the keyboard ends at its last tile: the mouse pointer may rest anywhere.
+  if (!keyboardTrace) points.push_back((PointerWorldPosition() - origin) * lineOffset);
   lineRenderer->SetPoints(std::move(points));
 }
 

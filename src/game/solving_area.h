@@ -96,6 +96,8 @@ public:
   eng::Text* showLevel = nullptr;
   eng::Image* backGround = nullptr;
   eng::Image* outDrop = nullptr;
+  eng::Image* wheelPlate = nullptr;  // the round plate under the tiles
+  eng::Image* gridPanel = nullptr;   // the light panel behind the answer rows
   eng::Text* bonusCoin = nullptr;
   eng::Text* rewardCoinText1 = nullptr;
   eng::Text* rewardCoinText2 = nullptr;
@@ -117,6 +119,7 @@ public:
 
   // ---- answer grid (answer_grid.cpp) ----------------------------------------------------------------------------
   void SetAnswerCellParent();
+  void FitGridPanel(float width, float topY, float bottomY);
   void PlaySuccesParticle(const std::string& word, eng::Vec2 pos);
 
   // ---- wheel and trace --------------------------------------------------------------------------------------------

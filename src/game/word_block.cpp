@@ -21,6 +21,7 @@ void WordBlock::Awake() {
   auto find = [this](const char* name) { return node->FindDeep(name); };
   if (eng::Node* n = find("showText")) showText = n->GetComponent<eng::Text>();
   if (eng::Node* n = find("backGround")) backGround = n->GetComponent<eng::Image>();
+  if (eng::Node* n = find("tileDisc")) tileDisc = n->GetComponent<eng::Image>();
   rotateObj = find("rotateObj");
   sizeObj = find("sizeObj");
   btn1 = find("btn1");
@@ -80,9 +81,11 @@ void WordBlock::Init(const std::string& setText, float angle) {
       size_t idx = static_cast<size_t>(solvingArea->currSL.stageIdx - 1);
       if (idx < countryData->countryData.size()) {
         const CountryClass& country = countryData->countryData[idx];
-        backGround->color = country.SubColor();
-        // The country's dark text colour reads on the wheel and on the light highlight alike.
-        _idleColor = _pressedColor = country.TextColor();
+        // A dark letter on a light disc; picked, a white letter on the saturated pick colour.
+        backGround->color = country.PickColor();
+        if (tileDisc) tileDisc->color = country.TileColor();
+        _idleColor = country.LetterColor();
+        _pressedColor = eng::Color::White();
       }
     }
     backGround->node->SetActive(false);

@@ -44,6 +44,7 @@ public:
 
   eng::Text* showText = nullptr;
   eng::Image* backGround = nullptr;
+  eng::Image* tileDisc = nullptr;  // the tile's own disc, always shown under its letter
   eng::Node* rotateObj = nullptr;
   eng::Node* sizeObj = nullptr;
   eng::Node* btn1 = nullptr;
