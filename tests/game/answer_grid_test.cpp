@@ -266,7 +266,9 @@ TEST_F(AnswerGridTest, CellsTakeTheLanguageLookAndTheStageColours) {
         EXPECT_EQ(t->node->rect.anchoredPosition, (eng::Vec2{0, c.y}));
       }
     EXPECT_EQ(cells[1]->myText, SplitLetters(c.word)[1]);
-    EXPECT_EQ(cells[0]->hintBg->color, countries->countryData[static_cast<size_t>(c.lan)].ClearCellColor());
+    const CountryClass& country = countries->countryData[static_cast<size_t>(c.lan)];
+    EXPECT_EQ(cells[0]->hintBg->color, country.TileColor());
+    EXPECT_EQ(cells[0]->emptyBg->color, country.CellColor());
     pool->Push(row);
   }
 }
