@@ -7,6 +7,7 @@
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
 #include "services/notification_manager.h"
+#include "services/online_overlays.h"
 
 void BackKeyManager::InitBackKeyManager() {
   popupMgr = PopupManager::Instance();
@@ -29,6 +30,8 @@ void BackKeyManager::FixedUpdate() {
     ad->CloseVideo();
     return;
   }
+  // The game service's screens are over everything, so they take the key first.
+  if (CloseTopOnlineOverlay()) return;
   auto* promo = NewCrossPromotionManager::Instance();
   if (promo && promo->HasActiveVideoView()) {
     promo->CloseVideoView();

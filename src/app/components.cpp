@@ -19,6 +19,7 @@
 #include "popups/popup_components.h"
 #include "services/ad_manager.h"
 #include "services/notification_manager.h"
+#include "services/online_overlays.h"
 
 void RegisterAppComponents() {
   using eng::ComponentRegistry;
@@ -46,4 +47,5 @@ void RegisterAppComponents() {
   RegisterLevelClearComponents();
   RegisterGameComponents();
   RegisterCrossPromotionComponents();
+  RegisterOnlineComponents();
 }

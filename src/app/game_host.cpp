@@ -18,6 +18,7 @@
 #include "app/script_commands.h"
 #include "app/scene_manager.h"
 #include "app/ui_util.h"
+#include "data/cloud_service_manager.h"
 #include "data/game_data_manager.h"
 #include "data/protect_problem.h"
 #include "economy/coin_manager.h"
@@ -35,6 +36,7 @@
 #include "engine/res/paths.h"
 #include "engine/res/settings.h"
 #include "popups/popup_base.h"
+#include "platform/online_services.h"
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
 #include "services/notification_manager.h"
@@ -124,6 +126,8 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
         return false;
       }
       o.seed = seed;
+    } else if (a == "--service") {
+      if (!next(o.serviceUrl)) return false;
     } else if (a == "--script") {
       if (!next(o.scriptFile)) return false;
     } else if (a == "--level") {
@@ -147,6 +151,8 @@ GameHost::GameHost(GameOptions options) : _opt(std::move(options)) {}
 
 void GameHost::CloseForExit() {
   if (_engine) Application::OnApplicationQuit();
+  OnlineServices::Get().Shutdown();
+  OnlineServices::Get().ClearHandlers();
   _closed = true;
   eng::Preferences::SetCurrent(nullptr);
   _prefs.reset();
@@ -155,6 +161,8 @@ void GameHost::CloseForExit() {
 
 GameHost::~GameHost() {
   if (_engine && !_closed) Application::OnApplicationQuit();
+  OnlineServices::Get().Shutdown();
+  OnlineServices::Get().ClearHandlers();
   _engine.reset();
   eng::Preferences::SetCurrent(nullptr);
   _prefs.reset();
@@ -190,6 +198,11 @@ bool GameHost::Boot() {
   eng::Preferences::SetCurrent(_prefs.get());
   eng::Settings::Load();
   PlayPrefs::Load();
+  if (!_opt.serviceUrl.empty()) eng::Settings::Set("serviceUrl", _opt.serviceUrl);
+  // The game service and cloud store of this run: offline unless an address is set.
+  CloudServiceManager::Instance().Reset();
+  OnlineServices::Get().ClearHandlers();
+  OnlineServices::Get().Configure(eng::Settings::GetString("serviceUrl"), _prefs.get());
 
   int w = _opt.width, h = _opt.height;
   if (w == 0) {

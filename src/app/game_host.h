@@ -28,6 +28,7 @@ struct GameOptions {
   std::optional<unsigned> seed;
   std::string scriptFile;        // empty: standard input (headless) or none (window)
   std::optional<std::pair<int, int>> startLevel;  // --level STAGE LEVEL
+  std::string serviceUrl;        // --service URL: the game service; empty: the serviceUrl setting
 
   // Parses the command line; false with `error` set on a bad argument.
   static bool Parse(const std::vector<std::string>& args, GameOptions& out, std::string& error);

@@ -7,6 +7,7 @@
 #include "app/sound_manager.h"
 #include "app/ui_util.h"
 #include "crosspromo/new_cross_promotion_manager.h"
+#include "data/cloud_service_manager.h"
 #include "data/game_data_manager.h"
 #include "data/protect_problem.h"
 #include "data/sdb_manager.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/layout.h"
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
-#include "services/cloud_service_manager.h"
 #include "services/game_service_manager.h"
 #include "services/notification_manager.h"
 
@@ -139,7 +139,7 @@ void Main::ShowSaveNotice() {
   eng::LogError("[DB] progress cannot be saved this run: the player is told so");
 }
 
-void Main::ShowRanking() { GameServiceManager::Instance()->ShowLeaderboard(); }
+void Main::ShowRanking() { GameServiceManager::Instance()->ShowHighScoreRanking(); }
 
 void Main::OnGameShown(bool isGameShown) { eng::Time().timeScale = isGameShown ? 1.0f : 0.0f; }
 

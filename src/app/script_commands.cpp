@@ -103,7 +103,7 @@ bool ParseBuiltin(const ScriptLine& l, BuiltinCommand& o, std::string& error) {
 
 const char* RunnerHelpText() {
   return R"(usage: kestrova [--headless] [--data-dir DIR] [--size WxH] [--system-language ko|en|ja] [--seed N]
-                [--script FILE] [--level STAGE LEVEL] [--help]
+                [--script FILE] [--level STAGE LEVEL] [--service URL] [--help]
 
   --headless             no window: commands come from standard input (or --script), one a line
   --data-dir DIR         keep the saved data in DIR (not empty) instead of the user's data folder
@@ -112,6 +112,8 @@ const char* RunnerHelpText() {
   --seed N               fixes the game's random draws
   --script FILE          read the commands from FILE; in a window the script plays visibly
   --level STAGE LEVEL    open the puzzle on that level (stage from 1, level from 0) once the game has started
+  --service URL          the game service (kestrova-server) for sign-in, rankings and cloud saves; plain http
+                         only to this machine (127.0.0.1, localhost, [::1]); default: the serviceUrl setting
   --help                 this text
 
 Commands (headless; coordinates are canvas units of the 1080 x 1920 reference, origin top-left; times are
@@ -138,6 +140,9 @@ game seconds, 0 to 86400):
   loading on|off                the loading overlay
   focus off|on                  the window loses or regains the focus (the app going to the background and back)
   wait-promotions [SECONDS]     let the promotion downloads finish (up to SECONDS of real time, 10 by default)
+  type TEXT                     type TEXT (the rest of the line) into the focused text field
+  wait-online [SECONDS]         run frames until the game service has answered every request (at most
+                                SECONDS of real time, default 10)
   dump                          one line of JSON on standard output: the state of the game
   quit                          end the run
 

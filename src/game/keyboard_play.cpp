@@ -9,6 +9,7 @@
 #include "app/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/input_field.h"
 #include "game/in_game_manager.h"
 #include "game/solving_area.h"
 #include "game/word_block.h"
@@ -30,6 +31,8 @@ SolvingArea* KeyboardPlay::Target() {
 }
 
 void KeyboardPlay::OnText(const std::string& utf8) {
+  // A focused text field (the sign-in overlay's) takes typing before the wheel.
+  if (eng::InputField::TypeText(utf8)) return;
   for (const std::string& letter : SolvingArea::Letters(SolvingArea::ToUpper(utf8))) {
     SolvingArea* sa = Target();
     if (!sa) return;
@@ -47,6 +50,10 @@ void KeyboardPlay::OnText(const std::string& utf8) {
 }
 
 void KeyboardPlay::OnKey(Key key) {
+  if (eng::InputField::Focused()) {
+    if (key == Key::Backspace) eng::InputField::Backspace();
+    return;
+  }
   SolvingArea* sa = Target();
   if (!sa || !sa->keyboardTrace || sa->selectedBlock.empty()) return;
   if (key == Key::Enter) {

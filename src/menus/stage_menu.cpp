@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/game_host.h"
+#include "app/main_scene.h"
 #include "app/localize_font.h"
 #include "app/ui_util.h"
 #include "crosspromo/new_cross_promotion_manager.h"
@@ -623,6 +624,10 @@ void StageMenu::Awake() {
   RegisterOp("OnPressedWordMapBtn", [this] { OnPressedWordMapBtn(); });
   RegisterOp("OnPressedBonusPopup", [this] { OnPressedBonusPopup(); });
   RegisterOp("OnPressedSettingPopup", [this] { OnPressedSettingPopup(); });
+  // The scene's ranking button is bound to Main.ShowRanking.
+  RegisterOp("ShowRanking", [] {
+    if (Main* m = Main::Instance()) m->ShowRanking();
+  });
 }
 
 void StageMenu::PreInit() {

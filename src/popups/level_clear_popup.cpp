@@ -22,6 +22,7 @@
 #include "menus/screens.h"
 #include "popups/popup_manager.h"
 #include "services/notification_manager.h"
+#include "services/game_service_manager.h"
 
 namespace {
 UserInfo& User() { return GameDataManager::userInfoCache; }
@@ -234,9 +235,8 @@ void LevelClearPopup::UpdateGauge() {
   eng::Tweens().To<int>(this, &val, [this] { return val; }, [this](const int& v) { SetVal(v); }, target, 0.7f);
   // 7
   Save();
-  // 8: the game service is offline; the score is the number of first clears.
-  if (lan < user.gameCnt.size())
-    eng::Log("[QZ] leaderboard score " + std::to_string(user.gameCnt[lan]) + " (game service offline)");
+  // 8
+  if (lan < user.gameCnt.size()) GameServiceManager::Instance()->ReportHighScore(user.gameCnt[lan]);
 }
 
 void LevelClearPopup::EndUpdateGauge() {

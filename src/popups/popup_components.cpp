@@ -3,6 +3,7 @@
 #include "app/game_host.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
+#include "popups/async_ask_popup.h"
 #include "popups/hint_popup.h"
 #include "popups/new_stage_popup.h"
 #include "popups/popup_manager.h"
@@ -65,6 +66,7 @@ void RegisterPopupComponents() {
   ComponentRegistry::Register<StageClearPopup>("StageClearPopup");
   ComponentRegistry::Register<NewStagePopup>("NewStagePopup");
   ComponentRegistry::Register<WorldMapPopup>("WorldMapPopup");
+  ComponentRegistry::Register<AsyncAskPopup>("AsyncAskPopup");
   RegisterWordsPopupComponents();
   static bool commandsAdded = false;
   if (!commandsAdded) {

@@ -3,6 +3,7 @@
 #include "app/play_prefs.h"
 #include "app/scene_manager.h"
 #include "app/sound_manager.h"
+#include "data/cloud_service_manager.h"
 #include "data/game_data_manager.h"
 #include "economy/coin_manager.h"
 #include "engine/core/device.h"
@@ -10,7 +11,6 @@
 #include "engine/loc/localization.h"
 #include "engine/ui/ui.h"
 #include "popups/popup_manager.h"
-#include "services/cloud_service_manager.h"
 #include "services/game_service_manager.h"
 
 namespace {

@@ -27,6 +27,8 @@ std::string ForLog(const std::string& url) { return url.substr(0, url.find_first
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 struct Job {
+  std::string method = "GET";
+  std::string body;
   std::string url;
   WebHeaders headers;
   std::string path;  // empty: keep the body in memory
@@ -152,6 +154,11 @@ struct WebClient::Impl {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    if (job.method != "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, job.method.c_str());
+    if (!job.body.empty() || job.method == "POST" || job.method == "PUT") {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
+    }
 
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
@@ -233,6 +240,18 @@ std::shared_ptr<WebRequestState> WebClient::Get(const std::string& url, const We
   job->headers = headers;
   job->callback = std::move(callback);
   job->limits = limits;
+  return _impl->Add(std::move(job));
+}
+
+std::shared_ptr<WebRequestState> WebClient::Send(const std::string& method, const std::string& url,
+                                                 const WebHeaders& headers, const std::string& body,
+                                                 WebCallback callback) {
+  auto job = std::make_unique<Job>();
+  job->method = method;
+  job->url = url;
+  job->headers = headers;
+  job->body = body;
+  job->callback = std::move(callback);
   return _impl->Add(std::move(job));
 }
 

@@ -52,6 +52,10 @@ public:
   // Header names or values with line breaks are refused (the request fails without being sent).
   std::shared_ptr<WebRequestState> Get(const std::string& url, const WebHeaders& headers = {},
                                        WebCallback callback = {}, WebLimits limits = {});
+  // Any method ("POST", "PUT", "DELETE", ...) with a body (sent when not empty). An answer with an error
+  // status still carries its body and status, for APIs that explain their refusals.
+  std::shared_ptr<WebRequestState> Send(const std::string& method, const std::string& url, const WebHeaders& headers,
+                                        const std::string& body, WebCallback callback = {});
   // Saves the body to `path` (parent folders are created). The file appears only complete: the
   // transfer goes to a temporary file beside it, renamed on success and removed on failure.
   std::shared_ptr<WebRequestState> GetToFile(const std::string& url, const std::string& path,
