@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -175,6 +176,7 @@ struct Server::Impl {
   // Argon2id takes 64 MiB a hash: at most one per core at a time bounds the memory.
   std::counting_semaphore<256> hashing{std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, 256)};
   std::atomic<bool> stopping{false};
+  int listenSocket = -1;
 
   int64_t Now() const {
     if (opt.now) return opt.now();
@@ -437,14 +439,22 @@ Server::Server(ServerOptions options, std::unique_ptr<Store> store)
   else
     _impl->http = std::make_unique<httplib::Server>();
   auto& http = *_impl->http;
+  Impl* impl = _impl.get();
   int threads = std::max(4, o.threads);
   http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http.set_payload_max_length(kMaxBody);
   http.set_read_timeout(10, 0);
   http.set_write_timeout(10, 0);
   http.set_keep_alive_timeout(30);
+  http.set_keep_alive_max_count(10000);
+  http.set_tcp_nodelay(true);  // answers go out whole at once, not after a delayed acknowledgement
+  // The listening socket is kept so Bind can give it a real backlog: the library's own is 5 connections,
+  // and a burst of players connecting at once would wait for SYN retries.
+  http.set_socket_options([impl](int sock) {
+    httplib::default_socket_options(sock);
+    impl->listenSocket = sock;
+  });
 
-  Impl* impl = _impl.get();
   // Each handler runs under one guard: a store that fails answers 503, never a half-done success.
   auto guard = [impl](void (Impl::*fn)(const httplib::Request&, httplib::Response&)) {
     return [impl, fn](const httplib::Request& req, httplib::Response& res) {
@@ -492,8 +502,10 @@ Server::~Server() {
 }
 
 int Server::Bind(const std::string& host, int port) {
-  if (port == 0) return _impl->http->bind_to_any_port(host.c_str());
-  return _impl->http->bind_to_port(host.c_str(), port) ? port : -1;
+  int bound = port == 0 ? _impl->http->bind_to_any_port(host.c_str())
+                        : (_impl->http->bind_to_port(host.c_str(), port) ? port : -1);
+  if (bound > 0 && _impl->listenSocket >= 0) ::listen(_impl->listenSocket, SOMAXCONN);
+  return bound;
 }
 
 void Server::Run() { _impl->http->listen_after_bind(); }

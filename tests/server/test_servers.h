@@ -118,11 +118,14 @@ inline std::string ServerBinary() { return std::string(KES_BINARY_DIR) + "/kestr
 // kestrova-server as a process of its own.
 class ServerProcess {
 public:
-  bool Start(const std::string& store, const std::string& dir, std::vector<std::string> extra = {}) {
+  // fastHash: the least Argon2id cost (tests); off, the real one (benchmarks).
+  bool Start(const std::string& store, const std::string& dir, std::vector<std::string> extra = {},
+             bool fastHash = true) {
     std::filesystem::create_directories(dir);
     port = FreePort();
     std::vector<std::string> args = {ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(port), "--store",
-                                      store, "--fast-hash", "--quiet"};
+                                      store, "--quiet"};
+    if (fastHash) args.push_back("--fast-hash");
     args.insert(args.end(), extra.begin(), extra.end());
     if (!_child.Start(args, dir + "/server.out", dir + "/server.err")) return false;
     return WaitFor([&] { return CanConnect(port); }, 10000);
