@@ -230,7 +230,13 @@ TEST_P(OnlineFlow, ThreeAccountsClearingLevelsFillTheWeeklyBoard) {
     d.SignIn(player, true);
     d.Run("advance 4\nback\nadvance 0.5\n");
     User().gameCnt[1] = before;
-    d.Run("trace NEW\nadvance 2.5\nback\nadvance 0.5\ntrace TEN\ntrace WENT\nadvance 1.6\nadvance 2\nwait-online\n");
+    // The answers of the shipped level, the first, then the hint tutorial it brings, then the rest.
+    json answers = d.Dump()["answers"];
+    ASSERT_GE(answers.size(), 2u);
+    std::string rest;
+    for (size_t k = 1; k < answers.size(); ++k) rest += "trace " + answers[k]["word"].get<std::string>() + "\n";
+    d.Run("trace " + answers[0]["word"].get<std::string>() + "\nadvance 2.5\nback\nadvance 0.5\n" + rest +
+          "advance 1.6\nadvance 2\nwait-online\n");
     ASSERT_EQ(d.Dump()["popups"], json({"LEVEL_CLEAR"})) << player;
     EXPECT_EQ(d.Dump()["record"]["gameCnt"][1], before + 1);
   }
