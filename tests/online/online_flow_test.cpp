@@ -12,6 +12,7 @@
 #include "app/game_host.h"
 #include "data/cloud_service_manager.h"
 #include "data/game_data_manager.h"
+#include "engine/core/device.h"
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
 #include "platform/online_services.h"
@@ -56,9 +57,11 @@ public:
 
 UserInfo& User() { return GameDataManager::userInfoCache; }
 
-// The first-visit tutorials would stand in front of what these tests look at.
+// The first-visit tutorials and today's gifts would stand in front of what these tests look at.
 void NoTutorials() {
   User().isPlayedTutorial = User().isPlayedTutorial2 = User().isPlayedTutorial3 = User().isPlayedTutorial4 = true;
+  User().lastGetRewardTime = eng::Device::Now();
+  for (auto& t : User().lastGetVipReward) t = eng::Device::Now();
 }
 
 class OnlineFlow : public ::testing::TestWithParam<std::string> {
