@@ -15,6 +15,11 @@ bool DeviceUtil::IsIphoneX() {
   return static_cast<int>(s.x) == 1125 && static_cast<int>(s.y) == 2436;
 }
 
+bool DeviceUtil::HasSafeArea() {
+  eng::Vec2 s = eng::Screen::SizePx();
+  return IsIphoneX() || (s.x > 0 && s.y >= 2.1f * s.x);
+}
+
 float DeviceUtil::GetCanvasScale(eng::Vec2 target, float match) {
   if (match < 0) match = GetScaleMatch();
   eng::Vec2 s = eng::Screen::SizePx();
@@ -62,7 +67,7 @@ void SafeAreaSetter::Deserialize(const nlohmann::json& d) {
 }
 
 void SafeAreaSetter::Awake() {
-  if (!DeviceUtil::IsIphoneX()) return;
+  if (!DeviceUtil::HasSafeArea()) return;
   float amount = _offsetY + 140;
   auto& p = node->rect.anchoredPosition;
   p.y += _stretchType == StretchType::TopStretch ? -amount : amount;

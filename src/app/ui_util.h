@@ -15,6 +15,9 @@ public:
   // 1 matches the height, 0 the width.
   static float GetScaleMatch();
   static bool IsIphoneX();
+  // A screen at least twice as tall as it is wide (1080 x 2340, 1125 x 2436 and taller) has a notch or camera
+  // hole at the top and a home bar at the bottom: SafeAreaSetter moves its elements clear of them.
+  static bool HasSafeArea();
   static float GetCanvasScale(eng::Vec2 targetResolutionSize, float matchWidthOrHeight = -1);
   static eng::Vec2 GetResolutionCanvasSize(eng::Vec2 targetResolutionSize, float matchWidthOrHeight = -1);
   static float GetOrthgraphicSize(eng::Vec2 targetResolution);

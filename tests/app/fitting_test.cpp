@@ -33,8 +33,10 @@ TEST_F(FittingTest, ReplaceXXFillsEveryPlaceholder) {
   EXPECT_EQ(GameUtil::ReplaceXX("Stage XX", std::string("Paris")), "Stage Paris");
 }
 
-TEST_F(FittingTest, SafeAreaMovesOnlyOnTheNotchedScreen) {
-  for (auto [w, h, expectY] : {std::tuple{1125.0f, 2436.0f, -150.0f}, std::tuple{1080.0f, 1920.0f, 0.0f}}) {
+TEST_F(FittingTest, SafeAreaMovesOnlyOnTallScreens) {
+  for (auto [w, h, expectY] : {std::tuple{1125.0f, 2436.0f, -150.0f}, std::tuple{1080.0f, 2340.0f, -150.0f},
+                               std::tuple{1440.0f, 3200.0f, -150.0f}, std::tuple{1080.0f, 1920.0f, 0.0f},
+                               std::tuple{1200.0f, 1600.0f, 0.0f}, std::tuple{1920.0f, 1080.0f, 0.0f}}) {
     eng::Screen::SetSizePx({w, h});
     eng::Node* n = engine->world.CreateRoot("top");
     auto* s = new SafeAreaSetter();

@@ -252,6 +252,7 @@ void Image::Deserialize(const nlohmann::json& d) {
   radius = d.value("radius", radius);
   outline = d.value("outline", outline);
   preserveAspect = d.value("preserveAspect", preserveAspect);
+  cover = d.value("cover", cover);
   fillAmount = d.value("fillAmount", fillAmount);
   alphaHitTestMinimumThreshold = d.value("alphaHitTestMinimumThreshold", alphaHitTestMinimumThreshold);
 }
@@ -274,9 +275,32 @@ void Image::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
       if (w / h > aspect) w = h * aspect; else h = w / aspect;
       r = {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
     }
+    const Sprite* drawn = sprite.get();
+    if (cover && !preserveAspect && !sprite->HasBorder() && sprite->region.w > 0 && sprite->region.h > 0) {
+      float want = r.w / r.h, have = sprite->region.w / sprite->region.h;
+      if (std::abs(want / have - 1) > 0.002f) {
+        if (_croppedFrom != sprite || std::abs(_croppedAspect - want) > 1e-4f) {
+          auto cut = std::make_shared<Sprite>(*sprite);
+          Rect& g = cut->region;
+          if (want > have) {  // wider than the picture: keep its width, cut top and bottom
+            float h = g.w / want;
+            g.y += (g.h - h) * 0.5f;
+            g.h = h;
+          } else {
+            float w = g.h * want;
+            g.x += (g.w - w) * 0.5f;
+            g.w = w;
+          }
+          _cropped = std::move(cut);
+          _croppedFrom = sprite;
+          _croppedAspect = want;
+        }
+        drawn = _cropped.get();
+      }
+    }
     SpriteDraw sd;
     sd.quad = MakeQuad(toScreen, r, c);
-    sd.sprite = sprite.get();
+    sd.sprite = drawn;
     sd.pixelsPerUnit = scale * toScreen.ScaleX() / std::max(scale, 1e-6f);
     ctx.renderer->DrawSprite(sd);
   } else {

@@ -103,8 +103,16 @@ public:
   float radius = 0;                   // canvas units, rounded rect
   float outline = 0;                  // canvas units, 0 = filled
   bool preserveAspect = false;
+  // Fills the rect with the picture at its own proportions, cropping the overflow (centred) instead of stretching.
+  bool cover = false;
   float fillAmount = 1;               // horizontal fill from the left (gauges)
   float alphaHitTestMinimumThreshold = 0;
+
+private:
+  // The sprite cut to the rect's proportions for `cover`; made again only when the proportions change.
+  std::shared_ptr<Sprite> _cropped;
+  std::shared_ptr<Sprite> _croppedFrom;
+  float _croppedAspect = 0;
 };
 
 // Draws nothing; only takes touches.
