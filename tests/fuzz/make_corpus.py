@@ -72,6 +72,11 @@ def main():
         with open(os.path.join(RES, "Anim", name), "rb") as f:
             write("anim_clip", name, f.read())
 
+    # A clip the fuzz target found reading past its keys (a length beyond float, looping).
+    write("anim_clip", "huge_length_loop.json",
+          '{"states": {"ScapDown": {"length": 1.1e69, "loop": true, "tracks": [{"path": "", "property": "scale", '
+          '"ease": "smooth", "keys": [[0, 1], [0.6, 1]]}]}}}')
+
     # Runner command lines (a line starting with '-' is also read as command-line arguments).
     write("runner_commands", "script.txt",
           "advance 2.5\ntap 540 1500\ndrag 100 200 300 400 0.5\ntap-node playBtn\nback\n"

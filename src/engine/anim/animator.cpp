@@ -103,7 +103,7 @@ std::optional<AnimTrack> ParseTrack(const nlohmann::json& tj, const std::string&
 
 AnimKey AnimTrack::Evaluate(float t) const {
   if (keys.empty()) return {};
-  if (t <= keys.front().time) return keys.front();
+  if (std::isnan(t) || t <= keys.front().time) return keys.front();
   if (t >= keys.back().time) return keys.back();
   auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const AnimKey& k) { return x < k.time; });
   const AnimKey& b = *it;
@@ -168,7 +168,9 @@ std::shared_ptr<const AnimController> AnimController::FromJson(const nlohmann::j
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const AnimEvent& a, const AnimEvent& b) { return a.time < b.time; });
     if (sj.contains("length") && sj["length"].is_number()) {
-      s.length = std::max(0.0f, sj["length"].get<float>());
+      // A length beyond float (1e69) would make 0 x length a NaN start time.
+      const double len = sj["length"].get<double>();
+      s.length = std::isfinite(static_cast<float>(len)) ? std::max(0.0f, static_cast<float>(len)) : 0.0f;
       for (auto& e : s.events)
         if (e.time > s.length) {
           LogError(where + ": event " + e.fn + " lies after the end; it fires at the end");
