@@ -196,8 +196,11 @@ TEST(DrawList, KeptFramesOnAWindowShowTheSamePicture) {
   auto same = [&](const char* when) {
     auto path = std::filesystem::temp_directory_path() / ("kes_kept_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(r.SavePng(path.string()));
-    SDL_Surface* got = SDL_ConvertSurfaceFormat(IMG_Load(path.string().c_str()), SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
     std::filesystem::remove(path);
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
     ASSERT_NE(got, nullptr);
     DrawPlain(*ref);
     int worst = 0;
