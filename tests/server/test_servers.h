@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,13 @@ public:
     _pid = 0;
   }
   pid_t pid() const { return _pid; }
+  // Still running (a server that could not bind its port exits at once).
+  bool Alive() {
+    if (_pid <= 0) return false;
+    if (waitpid(_pid, nullptr, WNOHANG) == 0) return true;
+    _pid = 0;
+    return false;
+  }
 
 private:
   pid_t _pid = 0;
@@ -92,19 +100,34 @@ inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
   return cond();
 }
 
+inline bool FileHas(const std::string& path, const std::string& text) {
+  std::ifstream f(path);
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return all.find(text) != std::string::npos;
+}
+
 // redis-server on a free loopback port, keeping nothing on disk.
 class Redis {
 public:
   bool Start(const std::string& dir) {
     std::string exe = RedisServerPath();
     if (exe.empty()) return false;
-    port = FreePort();
     std::filesystem::create_directories(dir);
-    if (!_child.Start({exe, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
-                       "no", "--dir", dir, "--daemonize", "no", "--protected-mode", "yes"},
-                      dir + "/redis.out", dir + "/redis.err"))
-      return false;
-    return WaitFor([&] { return CanConnect(port); });
+    // A port found free can be taken by another test's socket before redis binds it; then redis exits and
+    // something else answers on the port, so only a redis that says it is ready and still runs counts.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port = FreePort();
+      std::string log = dir + "/redis.out";
+      std::filesystem::remove(log);
+      if (!_child.Start({exe, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                         "no", "--dir", dir, "--daemonize", "no", "--protected-mode", "yes"},
+                        log, dir + "/redis.err"))
+        return false;
+      bool ready = WaitFor([&] { return !_child.Alive() || FileHas(log, "Ready to accept connections"); });
+      if (ready && _child.Alive() && CanConnect(port)) return true;
+      _child.Kill(SIGKILL);
+    }
+    return false;
   }
   std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port); }
   int port = 0;
@@ -122,13 +145,23 @@ public:
   bool Start(const std::string& store, const std::string& dir, std::vector<std::string> extra = {},
              bool fastHash = true) {
     std::filesystem::create_directories(dir);
-    port = FreePort();
-    std::vector<std::string> args = {ServerBinary(), "--listen", "127.0.0.1:" + std::to_string(port), "--store",
-                                      store, "--quiet"};
+    // Port 0: the server binds a free port itself and says which, so no other socket can take it first.
+    std::vector<std::string> args = {ServerBinary(), "--listen", "127.0.0.1:0", "--store", store, "--quiet"};
     if (fastHash) args.push_back("--fast-hash");
     args.insert(args.end(), extra.begin(), extra.end());
-    if (!_child.Start(args, dir + "/server.out", dir + "/server.err")) return false;
-    return WaitFor([&] { return CanConnect(port); }, 10000);
+    std::string out = dir + "/server.out";
+    std::filesystem::remove(out);
+    port = 0;
+    if (!_child.Start(args, out, dir + "/server.err")) return false;
+    const std::string said = "listening on 127.0.0.1:";
+    WaitFor([&] {
+      std::ifstream f(out);
+      std::string line;
+      while (std::getline(f, line))
+        if (line.rfind(said, 0) == 0) port = std::atoi(line.c_str() + said.size());
+      return port > 0 || !_child.Alive();
+    }, 10000);
+    return port > 0 && _child.Alive() && CanConnect(port);
   }
   void Kill(int sig = SIGKILL) { _child.Kill(sig); }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
