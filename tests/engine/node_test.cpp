@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "engine/core/node.h"
 
 using namespace eng;
@@ -129,4 +132,142 @@ TEST(Node, ReparentKeepingWorldPosition) {
   EXPECT_EQ(x->Parent(), b);
   EXPECT_NEAR(x->WorldPosition().x, 105, 1e-3);
   EXPECT_NEAR(x->WorldPosition().y, 5, 1e-3);
+}
+
+namespace {
+// Logs its updates and switches, and can act on the tree from inside its own Update.
+struct Ticker : Component {
+  std::vector<std::string>* log;
+  std::function<void()> onUpdate;
+  Ticker(std::vector<std::string>* l, bool fixed = false) : log(l) {
+    wantUpdate = !fixed;
+    wantFixedUpdate = fixed;
+  }
+  void Start() override { log->push_back("start " + node->name); }
+  void Update(float) override {
+    log->push_back("update " + node->name);
+    if (onUpdate) onUpdate();
+  }
+  void FixedUpdate() override { log->push_back("fixed " + node->name); }
+  void OnEnable() override { log->push_back("enable " + node->name); }
+  void OnDisable() override { log->push_back("disable " + node->name); }
+};
+}  // namespace
+
+TEST(WorldUpdates, OnlyLiveComponentsThatAskAreUpdatedAndStartComesFirstOnce) {
+  World w;
+  std::vector<std::string> log;
+  Node* root = w.CreateRoot("root");
+  Node* a = root->CreateChild("a");
+  auto* ta = a->AddComponent<Ticker>(&log);
+  Node* b = root->CreateChild("b");
+  b->AddComponent<Ticker>(&log, true);
+  root->CreateChild("quiet")->AddComponent<Probe>(&log);
+  EXPECT_EQ(w.UpdateCount(), 1u);
+  EXPECT_EQ(w.FixedUpdateCount(), 1u);
+  log.clear();
+  w.FixedUpdate();
+  w.Update(0.1f);
+  w.Update(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"fixed b", "start a", "start b", "update a", "update a"}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> off, on;
+    std::vector<std::string> offLog, onLog;
+  };
+  std::vector<Case> cases = {
+      {"the node goes inactive", [&] { a->SetActive(false); }, [&] { a->SetActive(true); }, {"disable a"},
+       {"enable a", "update a"}},
+      {"a parent goes inactive", [&] { root->SetActive(false); }, [&] { root->SetActive(true); },
+       {"disable a", "disable b", "disable quiet"}, {"enable a", "enable b", "enable quiet", "update a"}},
+      {"enabled switched", [&] { ta->enabled = false; }, [&] { ta->enabled = true; }, {"disable a"},
+       {"enable a", "update a"}},
+      {"no more updates asked", [&] { ta->wantUpdate = false; }, [&] { ta->wantUpdate = true; }, {}, {"update a"}},
+  };
+  for (auto& c : cases) {
+    log.clear();
+    c.off();
+    w.Update(0.1f);
+    EXPECT_EQ(log, c.offLog) << c.what;
+    log.clear();
+    c.on();
+    w.Update(0.1f);
+    EXPECT_EQ(log, c.onLog) << c.what;
+  }
+  // Assigning the same value is no change.
+  log.clear();
+  ta->enabled = true;
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(ta->enabled);
+}
+
+TEST(WorldUpdates, ChangesMadeDuringThePassAreSafe) {
+  World w;
+  std::vector<std::string> log;
+  Node* root = w.CreateRoot("root");
+  auto* first = root->CreateChild("first")->AddComponent<Ticker>(&log);
+  auto* second = root->CreateChild("second")->AddComponent<Ticker>(&log);
+  Node* late = root->CreateChild("late");
+  late->SetActive(false);
+  late->AddComponent<Ticker>(&log);
+  w.Update(0.1f);
+  // The first one destroys the second and wakes a third: the second is not called again, the third starts and
+  // updates in the same pass.
+  first->onUpdate = [&] {
+    Node::Destroy(second->node);
+    late->SetActive(true);
+    first->onUpdate = nullptr;
+  };
+  log.clear();
+  w.Update(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"update first", "disable second", "enable late", "start late",
+                                           "update late"}));
+  w.Flush();
+  log.clear();
+  w.Update(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"update first", "update late"}));
+  EXPECT_EQ(w.UpdateCount(), 2u);
+}
+
+TEST(WorldUpdates, ACallbackSeesTheWholeSubtreesNewActivity) {
+  World w;
+  Node* root = w.CreateRoot("root");
+  Node* a = root->CreateChild("a");
+  Node* inner = a->CreateChild("inner");
+  struct Look : Component {
+    Node* other = nullptr;
+    std::vector<bool> seen;
+    void OnEnable() override {
+      if (other) seen.push_back(other->ActiveInHierarchy());
+    }
+    void OnDisable() override { seen.push_back(other->ActiveInHierarchy()); }
+  };
+  auto* look = a->AddComponent<Look>();
+  look->other = inner;
+  a->SetActive(false);
+  EXPECT_FALSE(inner->ActiveInHierarchy());
+  a->SetActive(true);
+  // Moving the subtree under an inactive parent and back.
+  Node* off = root->CreateChild("off");
+  off->SetActive(false);
+  a->SetParent(off);
+  EXPECT_FALSE(inner->ActiveInHierarchy());
+  a->SetParent(root);
+  EXPECT_TRUE(inner->ActiveInHierarchy());
+  EXPECT_EQ(look->seen, (std::vector<bool>{false, true, false, true}));
+}
+
+TEST(WorldUpdates, AComponentThatDiesOutsideTheWorldLeavesItsLists) {
+  World w;
+  std::vector<std::string> log;
+  {
+    auto loose = std::make_unique<Node>("loose");
+    loose->AddComponent<Ticker>(&log);  // joins the current world's lists
+    EXPECT_EQ(w.UpdateCount(), 1u);
+  }
+  EXPECT_EQ(w.UpdateCount(), 0u);
+  log.clear();
+  w.Update(0.1f);
+  EXPECT_TRUE(log.empty());
 }

@@ -21,12 +21,12 @@ Engine::Engine(std::unique_ptr<IRenderer> renderer, std::unique_ptr<IAudio> audi
     : renderer_(std::move(renderer)), audio_(std::move(audio)) {
   g_engine = this;
   World::SetCurrent(&world);
-  // Unity stops a component's routines when its object goes inactive.
-  World::componentDisabledHook = [this](Component* c) { routines.StopAll(OwnerRef(c)); };
+  // A component that stops taking part (its node goes inactive, it is disabled) loses its routines.
+  world.componentDisabledHook = [this](Component* c) { routines.StopAll(OwnerRef(c)); };
 }
 
 Engine::~Engine() {
-  World::componentDisabledHook = nullptr;
+  world.componentDisabledHook = nullptr;
   tweens.KillAll();
   if (g_engine == this) g_engine = nullptr;
 }

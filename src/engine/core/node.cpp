@@ -13,11 +13,60 @@ World* g_world = nullptr;
 
 // ---- Component -------------------------------------------------------------
 
-Component::~Component() = default;
+Component::~Component() {
+  if (listWorld_) {
+    listWorld_->updates_.Remove(this);
+    listWorld_->fixedUpdates_.Remove(this);
+    listWorld_->starting_.Remove(this);
+  }
+}
 
 void Component::Deserialize(const nlohmann::json&) {}
 
 bool Component::IsActiveAndEnabled() const { return enabled && node && !node->IsDestroyed() && node->ActiveInHierarchy(); }
+
+void Component::SetFlag(Flag::Which which, bool on) {
+  Flag& f = which == Flag::Enabled ? enabled : which == Flag::WantUpdate ? wantUpdate : wantFixedUpdate;
+  if (f.on_ == on) return;
+  f.on_ = on;
+  if (which == Flag::Enabled) {
+    if (node) {
+      if (World* w = node->world()) w->StructureChanged();
+    }
+    Refresh();
+  } else if (live_ && listWorld_) {
+    auto& list = which == Flag::WantUpdate ? listWorld_->updates_ : listWorld_->fixedUpdates_;
+    if (on)
+      list.Add(this);
+    else
+      list.Remove(this);
+  }
+}
+
+void Component::Refresh() {
+  bool live = awoken_ && enabled && node && node->ActiveInHierarchy() && !node->IsDestroyed();
+  if (live == live_) return;
+  live_ = live;
+  if (live) {
+    World* w = node->world();
+    listWorld_ = w;
+    if (w) {
+      if (wantUpdate) w->updates_.Add(this);
+      if (wantFixedUpdate) w->fixedUpdates_.Add(this);
+      if (!started_) w->starting_.Add(this);
+    }
+    OnEnable();
+  } else {
+    if (World* w = listWorld_) {
+      w->updates_.Remove(this);
+      w->fixedUpdates_.Remove(this);
+      w->starting_.Remove(this);
+    }
+    OnDisable();
+    // Unity stops a component's routines when it stops taking part.
+    if (listWorld_ && listWorld_->componentDisabledHook) listWorld_->componentDisabledHook(this);
+  }
+}
 
 RectTransform& Component::rect() { return node->rect; }
 
@@ -60,11 +109,10 @@ Node* Node::CreateChild(const std::string& childName) { return AddChild(std::mak
 
 Node* Node::AddChild(std::unique_ptr<Node> child) {
   Node* raw = child.get();
-  bool wasActive = raw->ActiveInHierarchy();
   raw->parent_ = this;
   children_.push_back(std::move(child));
-  bool nowActive = raw->ActiveInHierarchy();
-  if (wasActive != nowActive) raw->PropagateActive(nowActive);
+  raw->HierarchyChanged();
+  if (World* w = world()) w->StructureChanged();
   return raw;
 }
 
@@ -82,11 +130,9 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     LogError("SetParent on a root node is not supported: " + name);
     return;
   }
-  bool wasActive = activeSelf_ && parent_->ActiveInHierarchy();
+  World* w = world();
   parent_ = nullptr;
   if (!newParent) {
-    World* w = World::Current();
-    parent_ = nullptr;
     w->AddRoot(std::move(self));
   } else {
     parent_ = newParent;
@@ -97,8 +143,8 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     Vec2 p = before.Apply({0, 0});
     SetWorldPosition({p.x, p.y, 0});
   }
-  bool nowActive = ActiveInHierarchy();
-  if (wasActive != nowActive) PropagateActive(nowActive);
+  HierarchyChanged();
+  if (w) w->StructureChanged();
 }
 
 int Node::GetSiblingIndex() const {
@@ -118,6 +164,7 @@ void Node::SetSiblingIndex(int index) {
   auto self = std::move(sib[static_cast<size_t>(cur)]);
   sib.erase(sib.begin() + cur);
   sib.insert(sib.begin() + index, std::move(self));
+  if (World* w = world()) w->StructureChanged();
 }
 
 void Node::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -162,44 +209,46 @@ bool Node::IsAncestorOf(const Node* other) const {
 
 std::string Node::Path() const { return parent_ ? parent_->Path() + "/" + name : name; }
 
-bool Node::ActiveInHierarchy() const {
-  for (const Node* n = this; n; n = n->parent_)
-    if (!n->activeSelf_) return false;
-  return true;
-}
-
 void Node::SetActive(bool active) {
   if (activeSelf_ == active) return;
-  bool was = ActiveInHierarchy();
   activeSelf_ = active;
-  bool now = ActiveInHierarchy();
-  if (was != now) PropagateActive(now);
+  HierarchyChanged();
+  if (World* w = world()) w->StructureChanged();
 }
 
-void Node::PropagateActive(bool becameActive) {
-  // Components first, then children that are themselves active.
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (!c->awoken_ || !c->enabled) continue;
-    if (becameActive)
-      c->OnEnable();
-    else {
-      c->OnDisable();
-      if (World::componentDisabledHook) World::componentDisabledHook(c);
-    }
-  }
+void Node::HierarchyChanged() {
+  bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  // Every flag of the subtree first, so a callback that looks at a child sees its new state.
+  SetHierarchyFlags(parent_ ? parent_->activeInHierarchy_ : true);
+  RefreshComponents();
+}
+
+void Node::SetHierarchyFlags(bool parentActive) {
+  bool now = activeSelf_ && parentActive;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (auto& ch : children_) ch->SetHierarchyFlags(now);
+}
+
+void Node::RefreshComponents() {
+  // Components first, then children that are themselves active. A callback may change the tree: indices, and
+  // each component's own state decides.
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->Refresh();
   for (size_t i = 0; i < children_.size(); ++i)
-    if (children_[i]->activeSelf_) children_[i]->PropagateActive(becameActive);
+    if (children_[i]->activeSelf_) children_[i]->RefreshComponents();
 }
 
 Component* Node::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->node = this;
+  kinds_ |= raw->kinds_;
   components_.push_back(std::move(c));
+  if (World* w = world()) w->StructureChanged();
   if (World::buildDepth == 0) {
     raw->awoken_ = true;
     raw->Awake();
-    if (ActiveInHierarchy() && raw->enabled) raw->OnEnable();
+    raw->Refresh();
   }
   return raw;
 }
@@ -210,33 +259,9 @@ void Node::AwakeTree() {
     if (c->awoken_) continue;
     c->awoken_ = true;
     c->Awake();
-    if (c->enabled && ActiveInHierarchy()) c->OnEnable();
+    c->Refresh();
   }
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->AwakeTree();
-}
-
-void Node::UpdateTree(float dt) {
-  if (!activeSelf_ || destroyed_) return;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (!c->enabled || !c->awoken_) continue;
-    if (!c->started_) {
-      c->started_ = true;
-      c->Start();
-      if (destroyed_ || !activeSelf_) return;
-    }
-    if (c->wantUpdate) c->Update(dt);
-  }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateTree(dt);
-}
-
-void Node::FixedUpdateTree() {
-  if (!activeSelf_ || destroyed_) return;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (c->wantFixedUpdate && c->enabled && c->awoken_) c->FixedUpdate();
-  }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->FixedUpdateTree();
 }
 
 bool Node::SendMessage(const std::string& op) {
@@ -245,22 +270,38 @@ bool Node::SendMessage(const std::string& op) {
   return any;
 }
 
-Rect Node::LocalRect() const {
-  Vec2 psize = parent_ ? parent_->RectSize() : Vec2{0, 0};
+namespace {
+bool SameRect(const RectTransform& a, const RectTransform& b) {
+  return a.anchorMin.x == b.anchorMin.x && a.anchorMin.y == b.anchorMin.y && a.anchorMax.x == b.anchorMax.x &&
+         a.anchorMax.y == b.anchorMax.y && a.pivot.x == b.pivot.x && a.pivot.y == b.pivot.y &&
+         a.sizeDelta.x == b.sizeDelta.x && a.sizeDelta.y == b.sizeDelta.y;
+}
+}  // namespace
+
+Rect Node::LocalRectIn(Vec2 psize) const {
+  // The rect is asked for many times a frame and rarely changes: keep the last one with what it was made from.
+  if (rectCached_ && psize.x == rectParentSize_.x && psize.y == rectParentSize_.y && SameRect(rect, rectFrom_))
+    return rectCache_;
   Vec2 size{(rect.anchorMax.x - rect.anchorMin.x) * psize.x + rect.sizeDelta.x,
             (rect.anchorMax.y - rect.anchorMin.y) * psize.y + rect.sizeDelta.y};
-  return {-rect.pivot.x * size.x, -rect.pivot.y * size.y, size.x, size.y};
+  rectCache_ = {-rect.pivot.x * size.x, -rect.pivot.y * size.y, size.x, size.y};
+  rectFrom_ = rect;
+  rectParentSize_ = psize;
+  rectCached_ = true;
+  return rectCache_;
 }
 
+Rect Node::LocalRect() const { return LocalRectIn(parent_ ? parent_->RectSize() : Vec2{0, 0}); }
+
 Affine Node::LocalToParent() const {
-  Vec2 pos = rect.anchoredPosition;
-  if (parent_) {
-    Rect pr = parent_->LocalRect();
-    Vec2 amin{pr.x + rect.anchorMin.x * pr.w, pr.y + rect.anchorMin.y * pr.h};
-    Vec2 amax{pr.x + rect.anchorMax.x * pr.w, pr.y + rect.anchorMax.y * pr.h};
-    pos = Lerp(amin, amax, 0) + Vec2{(amax.x - amin.x) * rect.pivot.x, (amax.y - amin.y) * rect.pivot.y} +
-          rect.anchoredPosition;
-  }
+  if (!parent_) return Affine::TRS(rect.anchoredPosition, rect.rotation, {rect.localScale.x, rect.localScale.y});
+  return LocalToParentIn(parent_->LocalRect());
+}
+
+Affine Node::LocalToParentIn(Rect pr) const {
+  Vec2 amin{pr.x + rect.anchorMin.x * pr.w, pr.y + rect.anchorMin.y * pr.h};
+  Vec2 amax{pr.x + rect.anchorMax.x * pr.w, pr.y + rect.anchorMax.y * pr.h};
+  Vec2 pos = amin + Vec2{(amax.x - amin.x) * rect.pivot.x, (amax.y - amin.y) * rect.pivot.y} + rect.anchoredPosition;
   return Affine::TRS(pos, rect.rotation, {rect.localScale.x, rect.localScale.y});
 }
 
@@ -289,13 +330,51 @@ void Node::Destroy(Node* n) {
 // ---- World -----------------------------------------------------------------
 
 int World::buildDepth = 0;
-std::function<void(Component*)> World::componentDisabledHook;
+
+void World::ComponentList::Add(Component* c) {
+  if (c->*slot_ >= 0) return;
+  c->*slot_ = static_cast<int>(items_.size());
+  items_.push_back(c);
+}
+
+void World::ComponentList::Remove(Component* c) {
+  int& s = c->*slot_;
+  if (s < 0) return;
+  items_[static_cast<size_t>(s)] = nullptr;
+  s = -1;
+  ++holes_;
+}
+
+void World::ComponentList::Compact() {
+  if (holes_ == 0) return;
+  size_t out = 0;
+  for (Component* c : items_)
+    if (c) {
+      c->*slot_ = static_cast<int>(out);
+      items_[out++] = c;
+    }
+  items_.resize(out);
+  holes_ = 0;
+}
+
+void World::ComponentList::Clear() {
+  for (Component* c : items_)
+    if (c) c->*slot_ = -1;
+  items_.clear();
+  holes_ = 0;
+}
 
 World::World() {
   if (!g_world) g_world = this;
 }
 World::~World() {
   roots_.clear();
+  // Components of trees that live on outside the world must not reach back into it.
+  for (ComponentList* l : {&updates_, &fixedUpdates_, &starting_}) {
+    for (size_t i = 0; i < l->Size(); ++i)
+      if (Component* c = l->At(i)) c->listWorld_ = nullptr;
+    l->Clear();
+  }
   if (g_world == this) g_world = nullptr;
 }
 World* World::Current() { return g_world; }
@@ -331,11 +410,34 @@ Node* World::FindRoot(const std::string& name) const {
 }
 
 void World::Update(float dt) {
-  for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->UpdateTree(dt);
+  // Components that joined during a pass are reached in the same pass; those that left are holes.
+  for (size_t i = 0; i < starting_.Size(); ++i) {
+    Component* c = starting_.At(i);
+    if (!c) continue;
+    starting_.Remove(c);
+    if (c->started_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  starting_.Clear();
+  for (size_t i = 0; i < updates_.Size(); ++i) {
+    Component* c = updates_.At(i);
+    if (!c) continue;
+    if (!c->started_) {  // became live during this pass
+      c->started_ = true;
+      starting_.Remove(c);
+      c->Start();
+      if (!c->live_ || c->updateSlot_ < 0) continue;
+    }
+    c->Update(dt);
+  }
+  updates_.Compact();
 }
 
 void World::FixedUpdate() {
-  for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->FixedUpdateTree();
+  for (size_t i = 0; i < fixedUpdates_.Size(); ++i)
+    if (Component* c = fixedUpdates_.At(i)) c->FixedUpdate();
+  fixedUpdates_.Compact();
 }
 
 void World::QueueDestroy(Node* n) {
@@ -345,9 +447,10 @@ void World::QueueDestroy(Node* n) {
     x->destroyed_ = true;
     for (auto& c : x->Children()) mark(c.get());
   };
-  bool wasActive = n->ActiveInHierarchy();
-  if (wasActive) n->PropagateActive(false);
   mark(n);
+  // The components stop taking part now (OnDisable); they are told OnDestroy when the frame ends.
+  if (n->ActiveInHierarchy()) n->RefreshComponents();
+  ++structureVersion_;
   destroyQueue_.push_back(n);
 }
 

@@ -2,6 +2,7 @@
 // The object tree: nodes with a rectangle transform, children in sibling order
 // and components. Structure changes made while the tree is being walked are
 // safe: destruction is deferred to the end of the frame.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,19 +32,44 @@ struct RectTransform {
 
 class Component : public Object {
 public:
+  // A switch that reads and assigns like a bool; assigning runs the component's setter, so a change is never
+  // missed (OnEnable / OnDisable, the world's update lists).
+  class Flag {
+  public:
+    enum Which : uint8_t { Enabled, WantUpdate, WantFixedUpdate };
+    Flag(Component* owner, Which which, bool on) : owner_(owner), which_(which), on_(on) {}
+    Flag(const Flag&) = delete;
+    Flag& operator=(const Flag& o) { return *this = static_cast<bool>(o); }
+    Flag& operator=(bool on) {
+      owner_->SetFlag(which_, on);
+      return *this;
+    }
+    operator bool() const { return on_; }  // NOLINT: reads like the field it stands for
+
+  private:
+    friend class Component;
+    Component* owner_;
+    Which which_;
+    bool on_;
+  };
+
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
   ~Component() override;
   Node* node = nullptr;
 
   // Called once after the component is attached and its tree is complete.
   virtual void Awake() {}
-  // Called when the node becomes active in the hierarchy / stops being so.
+  // Called when the component starts or stops taking part: its node becomes active in the hierarchy or stops
+  // being so, or `enabled` changes while the node is active.
   virtual void OnEnable() {}
   // Before the first update of an active component (once).
   virtual void Start() {}
   virtual void OnDisable() {}
-  // Every frame (scaled delta) while active, for components that asked with WantUpdate().
+  // Every frame (scaled delta) while active and enabled, for components that set `wantUpdate`.
   virtual void Update(float dt) {}
-  // Every fixed step while active, for components that asked with WantFixedUpdate().
+  // Every fixed step while active and enabled, for components that set `wantFixedUpdate`.
   virtual void FixedUpdate() {}
   virtual void OnDestroy() {}
   // Fields from the layout data.
@@ -58,15 +84,31 @@ public:
   void RegisterOp(const std::string& name, std::function<void()> fn);
   bool CallOp(const std::string& name);
 
-  bool enabled = true;
-  bool wantUpdate = false;
-  bool wantFixedUpdate = false;
+  // Switching `enabled` off calls OnDisable and stops the component's routines; on again calls OnEnable.
+  Flag enabled{this, Flag::Enabled, true};
+  // The world calls Update / FixedUpdate only of the live components that set these.
+  Flag wantUpdate{this, Flag::WantUpdate, false};
+  Flag wantFixedUpdate{this, Flag::WantFixedUpdate, false};
+
+  // What the drawing and pointer walks need to know without a cast (set by the UI classes).
+  enum Kind : uint8_t { kPlain = 0, kGraphic = 1, kCanvas = 2, kGroup = 4, kMask = 8 };
+  uint8_t Kinds() const { return kinds_; }
+
+protected:
+  uint8_t kinds_ = kPlain;
 
 private:
   friend class Node;
+  friend class World;
+  void SetFlag(Flag::Which which, bool on);
+  // Joins or leaves the world's lists and calls OnEnable / OnDisable when whether it takes part changed.
+  void Refresh();
   std::vector<std::pair<std::string, std::function<void()>>> ops_;
   bool awoken_ = false;
   bool started_ = false;
+  bool live_ = false;  // awoken, enabled, node active in the hierarchy and not destroyed
+  World* listWorld_ = nullptr;
+  int updateSlot_ = -1, fixedSlot_ = -1, startSlot_ = -1;
 };
 
 class Node : public Object {
@@ -100,9 +142,10 @@ public:
 
   // Activity
   bool ActiveSelf() const { return activeSelf_; }
-  bool ActiveInHierarchy() const;
+  // Kept up to date by SetActive and the tree changes, so asking costs nothing.
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
-  bool IsAliveForCallbacks() const override { return ActiveInHierarchy(); }
+  bool IsAliveForCallbacks() const override { return activeInHierarchy_; }
 
   // Components
   template <class T, class... A>
@@ -147,6 +190,9 @@ public:
   // Geometry (canvas units, y up). The rect of this node in its own local space.
   Rect LocalRect() const;
   Vec2 RectSize() const { auto r = LocalRect(); return {r.w, r.h}; }
+  // The same for a parent of the given rect (walks that already know it use these).
+  Rect LocalRectIn(Vec2 parentSize) const;
+  Affine LocalToParentIn(Rect parentRect) const;
   // Local space -> the space of the tree's root (the canvas).
   Affine LocalToWorld() const;
   Affine LocalToParent() const;
@@ -168,16 +214,26 @@ public:
 
   // Runs Awake on all components below that have not had it (after building a tree).
   void AwakeTree();
-  void UpdateTree(float dt);
-  void FixedUpdateTree();
+  // The kinds of this node's components (Component::Kind bits).
+  uint8_t Kinds() const { return kinds_; }
 
 private:
-  void PropagateActive(bool becameActive);
+  // Sets the hierarchy flag of this subtree from its parent's, then tells the components that changed.
+  void HierarchyChanged();
+  void SetHierarchyFlags(bool parentActive);
+  void RefreshComponents();
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool destroyed_ = false;
+  uint8_t kinds_ = 0;
+  // The last LocalRect and what it was made from.
+  mutable bool rectCached_ = false;
+  mutable RectTransform rectFrom_;
+  mutable Vec2 rectParentSize_;
+  mutable Rect rectCache_;
 };
 
 // The loaded scene: root nodes, persistent ones (survive scene loads) and the
@@ -211,18 +267,48 @@ public:
   }
   Node* FindRoot(const std::string& name) const;
 
+  // Start for the components that became live since, then Update of the live ones that want it, in the order
+  // they joined.
   void Update(float dt);
   void FixedUpdate();
   // Removes nodes marked for destruction.
   void Flush();
   void QueueDestroy(Node* n);
+  // How many components take part in Update / FixedUpdate now (tests, benchmarks).
+  size_t UpdateCount() const { return updates_.Count(); }
+  size_t FixedUpdateCount() const { return fixedUpdates_.Count(); }
+  // Rises with every change of the tree's structure, activity or enabled components.
+  uint64_t StructureVersion() const { return structureVersion_; }
+  void StructureChanged() { ++structureVersion_; }
 
   // While > 0, components added to nodes wait for AwakeTree (a layout is being built).
   static int buildDepth;
-  // Lets the routine runner stop the routines of a component whose node went inactive.
-  static std::function<void(Component*)> componentDisabledHook;
+  // Lets the routine runner stop the routines of a component that stopped being live.
+  std::function<void(Component*)> componentDisabledHook;
 
 private:
+  friend class Component;
+  // Components by a slot index they keep, so leaving is O(1); emptied slots are closed after a pass.
+  class ComponentList {
+  public:
+    explicit ComponentList(int Component::*slot) : slot_(slot) {}
+    void Add(Component* c);
+    void Remove(Component* c);
+    size_t Size() const { return items_.size(); }
+    size_t Count() const { return items_.size() - holes_; }
+    Component* At(size_t i) const { return items_[i]; }
+    void Compact();
+    void Clear();
+
+  private:
+    int Component::*slot_;
+    std::vector<Component*> items_;
+    size_t holes_ = 0;
+  };
+  ComponentList updates_{&Component::updateSlot_};
+  ComponentList fixedUpdates_{&Component::fixedSlot_};
+  ComponentList starting_{&Component::startSlot_};
+  uint64_t structureVersion_ = 0;
   std::vector<std::unique_ptr<Node>> roots_;
   std::vector<const Node*> persistent_;
   std::vector<Node*> destroyQueue_;

@@ -211,7 +211,10 @@ std::vector<Canvas*> Canvas::AllSorted() {
   return out;
 }
 
-Canvas::Canvas() { Canvases().push_back(this); }
+Canvas::Canvas() {
+  kinds_ = kCanvas;
+  Canvases().push_back(this);
+}
 Canvas::~Canvas() { std::erase(Canvases(), this); }
 
 void CanvasGroup::Deserialize(const nlohmann::json& d) {

@@ -62,6 +62,7 @@ float CanvasScaleFor(Vec2 screenPx, Vec2 reference, float match);
 
 class CanvasGroup : public Component {
 public:
+  CanvasGroup() { kinds_ = kGroup; }
   const char* TypeName() const override { return "CanvasGroup"; }
   void Deserialize(const nlohmann::json& d) override;
   float alpha = 1;
@@ -73,6 +74,7 @@ public:
 // Clips children to this node's rect (axis-aligned).
 class RectMask : public Component {
 public:
+  RectMask() { kinds_ = kMask; }
   const char* TypeName() const override { return "RectMask"; }
 };
 
@@ -82,6 +84,7 @@ struct DrawContext;
 
 class Graphic : public Component {
 public:
+  Graphic() { kinds_ = kGraphic; }
   void Deserialize(const nlohmann::json& d) override;
   Color color = Color::White();
   bool raycastTarget = true;
