@@ -6,14 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/fx/particles.h"
 #include "engine/res/resources.h"
+#include "engine/time/clock.h"
 #include "engine/tween/motion.h"
 #include "engine/ui/layout.h"
-#include "engine/ui/line_renderer.h"
-#include "engine/ui/scroll.h"
 #include "engine/ui/ui.h"
 
 namespace eng {
@@ -21,10 +19,6 @@ namespace eng {
 // A looping state that a single frame runs through more often than this
 // (a tiny clip after a long stall) fires the events of the last loops only.
 static constexpr int kMaxLoopsPerUpdate = 64;
-
-float UnscaledFrameDelta(float scaledDt) {
-  return Engine::Exists() ? Engine::Get().clock.unscaledDeltaTime : scaledDt;
-}
 
 // ---- clip data -------------------------------------------------------------
 
@@ -398,9 +392,6 @@ void Animator::Apply(const AnimState& s, float t) {
 void RegisterEngineAnimComponents() {
   ComponentRegistry::Register<Animator>("Animator");
   ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
-  ComponentRegistry::Register<UILineRenderer>("UILineRenderer");
-  ComponentRegistry::Register<ScrollRect>("ScrollRect");
-  ComponentRegistry::Register<RecyclingGridView>("RecyclingGridView");
 }
 
 }  // namespace eng

@@ -124,11 +124,8 @@ private:
   std::set<std::string> _reported;           // problems already logged once
 };
 
-// Registers Animator, ParticleSystem, UILineRenderer, ScrollRect and
-// RecyclingGridView with the layout builder. The application calls it at start.
+// Registers Animator and ParticleSystem with the layout builder (the ui types register themselves).
+// The application calls it at start.
 void RegisterEngineAnimComponents();
-
-// The frame's delta on real time when the engine runs, else `scaledDt` (tests drive components by hand).
-float UnscaledFrameDelta(float scaledDt);
 
 }  // namespace eng

@@ -20,6 +20,7 @@ void Screen::SetSizePx(Vec2 s) {
 Engine::Engine(std::unique_ptr<IRenderer> renderer, std::unique_ptr<IAudio> audio)
     : renderer_(std::move(renderer)), audio_(std::move(audio)) {
   g_engine = this;
+  SetFrameClock(&clock);
   World::SetCurrent(&world);
   // A component that stops taking part (its node goes inactive, it is disabled) loses its routines.
   world.componentDisabledHook = [this](Component* c) { routines.StopAll(OwnerRef(c)); };
@@ -28,7 +29,10 @@ Engine::Engine(std::unique_ptr<IRenderer> renderer, std::unique_ptr<IAudio> audi
 Engine::~Engine() {
   world.componentDisabledHook = nullptr;
   tweens.KillAll();
-  if (g_engine == this) g_engine = nullptr;
+  if (g_engine == this) {
+    g_engine = nullptr;
+    SetFrameClock(nullptr);
+  }
 }
 
 Engine& Engine::Get() { return *g_engine; }

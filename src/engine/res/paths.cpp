@@ -28,14 +28,20 @@ std::string XdgDir(const char* var, const char* fallbackUnderHome) {
 
 std::string FindAssets() {
   if (const char* env = std::getenv("KES_ASSETS_DIR"); env && *env) return env;
-  // An installed or copied build: look for assets/ beside the program and above it.
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec)
+  if (!ec) {
+#ifdef KES_INSTALLED_ASSETS
+    // An installed game: share/kestrova at the same place relative to the program as at install time.
+    fs::path installed = (exe.parent_path() / KES_INSTALLED_ASSETS).lexically_normal();
+    if (fs::is_directory(installed / "Resources", ec)) return installed.string();
+#endif
+    // A copied build: an assets/ folder beside the program or above it.
     for (fs::path d = exe.parent_path(); !d.empty(); d = d.parent_path()) {
       if (fs::is_directory(d / "assets" / "Resources", ec)) return (d / "assets").string();
       if (d == d.root_path()) break;
     }
+  }
 #ifdef KES_ASSETS_DIR
   return KES_ASSETS_DIR;
 #else

@@ -11,8 +11,8 @@ public:
   // $XDG_CONFIG_HOME/kestrova or ~/.config/kestrova; the --data-dir folder when that is given, so runs
   // with their own data folder never read the user's settings. Not created.
   static std::string UserConfigDir();
-  // $KES_ASSETS_DIR, else an "assets" folder (holding Resources/) beside the program or above it,
-  // else the build's own assets folder.
+  // $KES_ASSETS_DIR, else the installed share/kestrova beside the program's folder, else an "assets" folder
+  // (holding Resources/) beside the program or above it, else the source tree's assets folder.
   static std::string AssetsDir();
 
   // Empty clears the override.

@@ -4,6 +4,12 @@
 #include <cmath>
 
 namespace eng {
+namespace {
+const Clock* g_frameClock = nullptr;
+}  // namespace
+
+void SetFrameClock(const Clock* clock) { g_frameClock = clock; }
+float UnscaledFrameDelta(float scaledDt) { return g_frameClock ? g_frameClock->unscaledDeltaTime : scaledDt; }
 
 int Clock::BeginFrame(float realDt) {
   if (!(realDt > 0)) realDt = 0;  // also NaN

@@ -34,4 +34,10 @@ private:
   double _time = 0, _unscaledTime = 0, _fixedTime = 0, _accumulator = 0;
 };
 
+// The clock of the running engine (none outside one); the engine sets it while it lives.
+void SetFrameClock(const Clock* clock);
+// The frame's delta on real time when an engine runs, else `scaledDt` (tests drive components by hand).
+// Components that play on while the game is paused (timeScale 0) use it.
+float UnscaledFrameDelta(float scaledDt);
+
 }  // namespace eng

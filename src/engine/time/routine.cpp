@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-#include "engine/time/owner.h"
+#include "engine/core/owner.h"
 
 namespace eng {
 namespace routine_detail {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/time/owner.h"
+#include "engine/core/owner.h"
 
 namespace eng {
 

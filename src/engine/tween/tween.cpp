@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/time/owner.h"
+#include "engine/core/owner.h"
 #include "engine/tween/motion.h"
 
 // [SECTION] Core: timing shared by tweens and sequences (delay, loops, yoyo, completion)

@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/res/resources.h"
+#include "engine/ui/line_renderer.h"
+#include "engine/ui/scroll.h"
 #include "engine/ui/ui.h"
 
 namespace eng {
@@ -18,6 +20,9 @@ std::map<std::string, ComponentRegistry::Factory>& Factories() {
     m["InvisibleGraphic"] = [] { return std::make_unique<InvisibleGraphic>(); };
     m["Text"] = [] { return std::make_unique<Text>(); };
     m["Button"] = [] { return std::make_unique<Button>(); };
+    m["UILineRenderer"] = [] { return std::make_unique<UILineRenderer>(); };
+    m["ScrollRect"] = [] { return std::make_unique<ScrollRect>(); };
+    m["RecyclingGridView"] = [] { return std::make_unique<RecyclingGridView>(); };
     return m;
   }();
   return f;

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/anim/animator.h"
+#include "engine/time/clock.h"
 #include "engine/core/log.h"
 
 namespace eng {
