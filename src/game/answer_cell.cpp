@@ -117,6 +117,14 @@ void AnswerCell::ClearWord(int idx) {
   eng::Invoke(this, "PlayClearEff", 0.1f * static_cast<float>(idx), [this] { PlayClearEff(); });
 }
 
+void AnswerCell::LandWord(float landAt) {
+  IsOpen = true;
+  eng::Invoke(this, "LandWord", landAt, [this] {
+    if (answerBlock) answerBlock->SetActive(true);
+    PlayClearEff();
+  });
+}
+
 void AnswerCell::OverlabWord(int idx) {
   eng::Invoke(this, "PlayOverlabEff", 0.05f * static_cast<float>(idx), [this] { PlayOverlabEff(); });
 }
@@ -193,17 +201,25 @@ bool AnswerCellParent::isAllOpen() const {
   return true;
 }
 
-void AnswerCellParent::ClearWord() {
+void AnswerCellParent::ClearWord() { ClearWord(-1, 0); }
+
+void AnswerCellParent::ClearWord(float firstLand, float step) {
   _isClear = true;
   int count = 0;
   if (cellPool)
-    for (AnswerCell* c : cellPool->PopList()) c->ClearWord(count++);
+    for (AnswerCell* c : cellPool->PopList()) {
+      if (firstLand < 0) c->ClearWord(count);
+      else c->LandWord(firstLand + step * static_cast<float>(count));
+      ++count;
+    }
   if (!GameDataManager::userInfoCache.isPlayedTutorial2) {
     if (InGameManager::Instance && InGameManager::Instance->Group())
       InGameManager::Instance->Group()->blocksRaycasts = false;
     eng::Invoke(this, "ShowTutorial2", 2.0f, [this] { ShowTutorial2(); });
   }
-  eng::Invoke(this, "PlayParentAnim", static_cast<float>(count + 2) * 0.1f, [this] { PlayParentAnim(); });
+  // The row's own flourish follows the last letter's pop.
+  float last = firstLand < 0 ? static_cast<float>(count + 2) * 0.1f : firstLand + step * static_cast<float>(count - 1) + 0.2f;
+  eng::Invoke(this, "PlayParentAnim", last, [this] { PlayParentAnim(); });
 }
 
 bool AnswerCellParent::HintOpen(int index, bool isAnim) {

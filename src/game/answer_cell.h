@@ -37,6 +37,8 @@ public:
 
   // The row's word was found: the word face at once, its effect after 0.1 s per letter index.
   void ClearWord(int idx);
+  // The row's word was found and its letter is flying in: the word face and its effect after `landAt` seconds.
+  void LandWord(float landAt);
   // The row was found again: a flash after 0.05 s per letter index.
   void OverlabWord(int idx);
   // A hint opened this letter.
@@ -74,6 +76,8 @@ public:
 
   // Reveals the found word letter by letter; the first found row also leads to the hint tutorial.
   void ClearWord();
+  // The same, for letters that fly in: cell i shows its face at firstLand + step * i seconds.
+  void ClearWord(float firstLand, float step);
   // Opens letter `index` (false when there is no such letter or it is open already).
   bool HintOpen(int index, bool isAnim);
   // Flashes the letters of a row that is found again.

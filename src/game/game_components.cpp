@@ -12,6 +12,7 @@
 #include "engine/ui/layout.h"
 #include "game/answer_cell.h"
 #include "game/current_text.h"
+#include "game/letter_flight.h"
 #include "game/in_game_manager.h"
 #include "game/keyboard_play.h"
 #include "game/solving_area.h"
@@ -107,6 +108,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<WordBlockTouch>("WordBlockTouch");
   ComponentRegistry::Register<CircleTouchArea>("CircleTouchArea");
   ComponentRegistry::Register<CurrentText>("CurrentText");
+  ComponentRegistry::Register<LetterFlight>("LetterFlight");
   ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter");
   ComponentRegistry::Register<BgImageParent>("BgImageParent");
   ComponentRegistry::Register<StageObj>("StageObj");

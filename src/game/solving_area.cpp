@@ -21,10 +21,12 @@
 #include "engine/core/log.h"
 #include "engine/fx/particles.h"
 #include "engine/loc/localization.h"
+#include "engine/tween/motion.h"
 #include "engine/ui/line_renderer.h"
 #include "game/answer_cell.h"
 #include "game/current_text.h"
 #include "game/in_game_manager.h"
+#include "game/letter_flight.h"
 #include "game/word_block.h"
 #include "menus/screens.h"
 #include "popups/bonus_word_popup.h"
@@ -118,6 +120,7 @@ void SolvingArea::Deserialize(const nlohmann::json& d) {
   if (d.contains("possibleTwoLineCnt") && d["possibleTwoLineCnt"].is_number_integer())
     possibleTwoLineCnt = d["possibleTwoLineCnt"].get<int>();
   if (d.contains("toastTerm") && d["toastTerm"].is_string()) _toastTerm = d["toastTerm"].get<std::string>();
+  if (d.contains("praiseTerm") && d["praiseTerm"].is_string()) _praiseTerm = d["praiseTerm"].get<std::string>();
   if (d.contains("noCoinTerm") && d["noCoinTerm"].is_string()) _noCoinTerm = d["noCoinTerm"].get<std::string>();
 }
 
@@ -143,6 +146,7 @@ void SolvingArea::Awake() {
   if (eng::Node* n = find("succesParticles"))
     for (int i = 0; i < n->ChildCount(); ++i)
       if (auto* p = n->Child(i)->GetComponent<eng::ParticleSystem>()) succesParticles.push_back(p);
+  if (eng::Node* n = find("flyLayer")) letterFlight = n->GetComponent<LetterFlight>();
   if (eng::Node* n = find("wordBlock")) wordBlock = n->GetComponent<WordBlock>();
   solvingAreaParent = find("solvingAreaParent");
   if (eng::Node* n = find("lineRenderer")) lineRenderer = n->GetComponent<eng::UILineRenderer>();
@@ -164,6 +168,12 @@ void SolvingArea::Awake() {
   toastPopup = animator("toastPopup");
   toastText = text("toastText");
   bonusBtnAnim = animator("bonusBtn");
+  bonusWordFly = find("bonusWordFly");
+  if (bonusWordFly)
+    if (eng::Node* w = bonusWordFly->Find("word")) bonusWordText = w->GetComponent<eng::Text>();
+  bonusPlus = text("bonusPlus");
+  praiseAnim = animator("praise");
+  praiseText = text("praiseText");
   if (eng::Node* n = find("glowParticle")) {
     glowParticle = n->GetComponent<eng::ParticleSystem>();
     particleRect = n;
@@ -202,6 +212,7 @@ void SolvingArea::PreInit() {
     bonusCoin->text = "+";
     bonusCoin->text += std::to_string(cs.bonusReward);
   }
+  if (bonusPlus) bonusPlus->text = "+" + std::to_string(cs.bonusReward);
   if (rewardCoinText1) rewardCoinText1->text = std::to_string(cs.adReward);
   if (rewardCoinText2) rewardCoinText2->text = std::to_string(cs.adReward);
   // 5
@@ -271,6 +282,7 @@ void SolvingArea::InitSolvingArea() {
     if (lineRenderer) lineRenderer->color = country->PickColor();
     if (wheelPlate) wheelPlate->color = country->PlateColor();
     if (outDrop) outDrop->color = country->OutDropColor();
+    if (praiseText) praiseText->outlineColor = country->PickColor();
   } else {
     eng::LogError("[DB] no country for stage " + std::to_string(currSL.stageIdx));
   }
@@ -282,6 +294,8 @@ void SolvingArea::InitSolvingArea() {
   isPressed = false;
   keyboardTrace = false;
   currWordBlock = nullptr;
+  findRun = 0;
+  if (praiseAnim) praiseAnim->Play("Hide", 0, 0);
   SetHintButtonTouch(true);
   // 9
   if (currentText) currentText->Init();
@@ -307,6 +321,12 @@ void SolvingArea::InitSolvingArea() {
 }
 
 void SolvingArea::ReleaseSolvingArea() {
+  if (letterFlight) letterFlight->StopAll();
+  if (bonusWordFly) {
+    eng::Tweens().Kill(bonusWordFly);
+    eng::Tweens().Kill(&bonusWordFly->rect.localScale);
+    bonusWordFly->SetActive(false);
+  }
   for (WordBlock* b : selectedBlock) b->ReleaseWordBlock();
   if (blockPool) blockPool->PushAll(false);
   if (cellParentPool) cellParentPool->PushAll(false);
@@ -364,7 +384,16 @@ void SolvingArea::AddAndShowAnswerText(const std::string& addText) {
 
 void SolvingArea::ShowToast(const std::string& message) {
   if (toastText) toastText->text = message;
+  // In the middle of the wheel, inside the ring of tiles: clear of the grid and where the player looks.
+  if (toastPopup) toastPopup->node->SetWorldPosition(node->WorldPosition());
   if (toastPopup) toastPopup->Play("ToastPopup", 0, 0);
+}
+
+void SolvingArea::ShowPraise(int run) {
+  if (run < 2 || !praiseAnim) return;
+  int word = std::min(run - 2, kPraiseWords - 1);
+  if (praiseText) praiseText->text = eng::Localize(_praiseTerm + std::to_string(word));
+  praiseAnim->Play("Praise", 0, 0);
 }
 
 bool SolvingArea::CheckInBonusWords() {
@@ -392,6 +421,7 @@ bool SolvingArea::CheckInBonusWords() {
     ShowToast(eng::Localize(_toastTerm));
     return false;
   }
+  _bonusFlyWord = showString;
   if (currentText) currentText->BonusAnim();
   PlayEffect(EffectSound::Bonus);
   return true;
@@ -412,9 +442,41 @@ bool SolvingArea::CheckInAnswers() {
     return false;
   }
   ansDoneList.push_back(*it);
-  if (row) row->ClearWord();
+  if (row) FlyToRow(row);
   if (currentText) currentText->ClearAnim();
   return true;
+}
+
+void SolvingArea::FlyToRow(AnswerCellParent* row) {
+  const std::vector<AnswerCell*>* cells = row->cellPool ? &row->cellPool->PopList() : nullptr;
+  // Reduced motion, or a trace that does not line up with the cells: the row opens where it is.
+  if (!letterFlight || eng::ReducedMotion() || !cells || cells->size() != selectedBlock.size()) {
+    row->ClearWord();
+    return;
+  }
+  eng::Color disc = lineRenderer ? lineRenderer->color : eng::Color{0.64f, 0.05f, 0.29f, 1};
+  for (size_t i = 0; i < cells->size(); ++i) {
+    WordBlock* tile = selectedBlock[i];
+    AnswerCell* cell = (*cells)[i];
+    LetterFlight::Leg leg;
+    leg.letter = cell->myText;
+    leg.disc = disc;
+    leg.ink = eng::Color::White();
+    eng::Node* face = cell->emptyBg ? cell->emptyBg->node : cell->node;
+    leg.from = eng::Vec3{tile->BGPos().x, tile->BGPos().y, 0};
+    leg.to = face->WorldPosition();
+    eng::Node* tileFace = tile->tileDisc ? tile->tileDisc->node : tile->node;
+    leg.fromSide = tileFace->rect.sizeDelta.x * tileFace->LocalToWorld().ScaleX();
+    leg.toSide = face->rect.sizeDelta.y * face->LocalToWorld().ScaleY();
+    if (leg.toSide <= 0) leg.toSide = 90 * face->LocalToWorld().ScaleY();
+    if (eng::Text* t = cell->textObj[1]) {
+      leg.font = t->font;
+      leg.fontSize = t->fontSize * t->node->LocalToWorld().ScaleX();
+    }
+    leg.delay = letterFlight->stagger * static_cast<float>(i);
+    letterFlight->Fly(leg);
+  }
+  row->ClearWord(letterFlight->LandTime(0), letterFlight->stagger);
 }
 
 void SolvingArea::UnPressAndCheckTextBlocks() {
@@ -440,6 +502,8 @@ void SolvingArea::UnPressAndCheckTextBlocks() {
   }
   // 6
   if (!bonus && !answer) PlayEffect(EffectSound::AlreadyFound);
+  if (answer) ShowPraise(++findRun);
+  else if (!bonus) findRun = 0;
   // 7
   if (blockPool)
     for (WordBlock* b : blockPool->PopList()) b->ReleaseWordBlock();
@@ -769,12 +833,45 @@ void SolvingArea::BonusAnimStart() {
   glowParticle->Play();
   eng::Tweens().Kill(glowParticle);
   eng::Node* glow = glowParticle->node;
-  eng::Vec3 target = bonusBtnAnim->node->WorldPosition();
+  eng::Node* star = bonusBtnAnim->node->FindDeep("icon");
+  eng::Vec3 target = (star ? star : bonusBtnAnim->node)->WorldPosition();
+  FlyBonusWord(target);
   eng::Tweens()
       .To<eng::Vec3>(this, glowParticle, [glow] { return glow->WorldPosition(); },
-                     [glow](const eng::Vec3& p) { glow->SetWorldPosition(p); }, target, 0.5f)
+                     [glow](const eng::Vec3& p) { glow->SetWorldPosition(p); }, target, kBonusFlyTime)
       .SetEase(eng::Ease::InExpo)
       .OnComplete([this] { BonusAnim(); });
+}
+
+void SolvingArea::FlyBonusWord(eng::Vec3 target) {
+  if (!bonusWordFly || !currentText || _bonusFlyWord.empty() || eng::ReducedMotion()) return;
+  eng::Node* fly = bonusWordFly;
+  eng::Node* pill = currentText->node;
+  if (bonusWordText) {
+    bonusWordText->text = _bonusFlyWord;
+    if (currentText->currentTxt) {
+      bonusWordText->font = currentText->currentTxt->font;
+      bonusWordText->fontSize = currentText->currentTxt->fontSize;
+    }
+  }
+  fly->rect.sizeDelta = pill->rect.sizeDelta;
+  fly->SetActive(true);
+  fly->SetAsLastSibling();
+  fly->SetWorldPosition(pill->WorldPosition());
+  // It leaves the pill at the size the pill has swollen to, and reaches the star small.
+  constexpr float kFrom = 1.2f, kTo = 0.3f;
+  fly->rect.localScale = {kFrom, kFrom, 1};
+  eng::Tweens().Kill(fly);
+  eng::Tweens().Kill(&fly->rect.localScale);
+  eng::Tweens()
+      .To<eng::Vec3>(this, fly, [fly] { return fly->WorldPosition(); },
+                     [fly](const eng::Vec3& p) { fly->SetWorldPosition(p); }, target, kBonusFlyTime)
+      .SetEase(eng::Ease::InCubic)
+      .OnComplete([fly] { fly->SetActive(false); });
+  eng::Tweens()
+      .FromTo<eng::Vec3>(this, &fly->rect.localScale, [fly](const eng::Vec3& s) { fly->rect.localScale = s; },
+                         eng::Vec3{kFrom, kFrom, 1}, eng::Vec3{kTo, kTo, 1}, kBonusFlyTime)
+      .SetEase(eng::Ease::InQuad);
 }
 
 void SolvingArea::BonusAnim() {

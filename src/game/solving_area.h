@@ -24,6 +24,7 @@ class InvisibleGraphic;
 
 class AnswerCellParent;
 class CurrentText;
+class LetterFlight;
 class ProtectedPromplems;
 class WordBlock;
 
@@ -74,6 +75,7 @@ public:
   ObjectPool<AnswerCellParent>* cellParentPool = nullptr;
   int possibleTwoLineCnt = 5;
   std::vector<eng::ParticleSystem*> succesParticles;
+  LetterFlight* letterFlight = nullptr;  // the found word's letters on their way to the row
 
   // ---- wheel and trace --------------------------------------------------------------------------------------------
   WordBlock* wordBlock = nullptr;  // the tile template
@@ -104,6 +106,13 @@ public:
   eng::Animator* toastPopup = nullptr;
   eng::Text* toastText = nullptr;  // the toast's message, set by whoever plays it
   eng::Animator* bonusBtnAnim = nullptr;
+  eng::Node* bonusWordFly = nullptr;   // a new bonus word on its way to the bonus star
+  eng::Text* bonusWordText = nullptr;
+  eng::Text* bonusPlus = nullptr;      // the "+N" that rises from the star when it lands
+  eng::Animator* praiseAnim = nullptr;  // a praise word in the middle of the wheel for a run of finds
+  eng::Text* praiseText = nullptr;
+  // Answers found one after another without a miss; a bonus word neither adds to it nor breaks it.
+  int findRun = 0;
   eng::ParticleSystem* glowParticle = nullptr;
   eng::Node* particleRect = nullptr;
   std::string testMove;  // the level jump field's text (counts levels from 1)
@@ -142,6 +151,9 @@ public:
   void CheckPossibleComplete();
   void BonusAnimStart();
   void BonusAnim();
+  // The traced bonus word flies from the word display into the bonus star.
+  void FlyBonusWord(eng::Vec3 target);
+  static constexpr float kBonusFlyTime = 0.5f;
   void GetBonusCoin();
 
   // Number of levels of a stage in the decrypted content of the current language (0 when unknown).
@@ -154,6 +166,9 @@ public:
   static bool WordMatches(const std::string& levelWord, const std::string& trace);
   // Changes the wallet by `delta` (negative charges) through the coin bar, which saves at once.
   static void ChangeCoins(int delta);
+  // The praise word for the `run`-th find in a row (from the second on); none before.
+  void ShowPraise(int run);
+  static constexpr int kPraiseWords = 5;
   // Plays the in-game toast with a message.
   void ShowToast(const std::string& message);
   // The tuning values (defaults when the content has none).
@@ -171,6 +186,8 @@ public:
 
 private:
   void AddAndShowAnswerText(const std::string& addText);
+  // Sends the picked tiles' letters to the cells of `row` and reveals the row as they land.
+  void FlyToRow(AnswerCellParent* row);
   bool CheckInBonusWords();
   bool CheckInAnswers();
   void UpdateLine();
@@ -182,6 +199,8 @@ private:
 
   std::string _toastTerm = "alreadyFoundToast";
   std::string _noCoinTerm = "notEnoughCoinToast";
+  std::string _praiseTerm = "praiseRun_";
+  std::string _bonusFlyWord;  // the bonus word as it was traced, for its flight
 
   bool _pointerWasDown = false;
   eng::Vec2 _pointerPx;
