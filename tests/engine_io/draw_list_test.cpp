@@ -19,6 +19,8 @@ using namespace eng;
 namespace {
 
 constexpr int kW = 320, kH = 480;
+// pixman blends premultiplied and rounds otherwise than SDL's blits, which draw the reference.
+constexpr int kBlendSlack = 4;
 
 // A screen (background, a few boxes), a full-frame dim and a popup panel with its shadow over it.
 struct Scene {
@@ -111,14 +113,14 @@ TEST(DrawList, BackdropIsKeptWhileStillAndRedrawnWhenItChanges) {
   EXPECT_TRUE(list->LastStats().backdropKeptDrawn);
   EXPECT_EQ(r->KeptFrameCount(), 2u);  // under the dim, and with it
   DrawPlain(*ref);
-  EXPECT_LE(MaxDiff(*r, *ref), 2);
+  EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack);
 
   // A change under the dim is drawn at once, though a picture of the old backdrop is kept.
   s.under->rect.anchoredPosition.x += 50;
   Draw(*r);
   EXPECT_FALSE(list->LastStats().backdropKeptDrawn);
   DrawPlain(*ref);
-  EXPECT_LE(MaxDiff(*r, *ref), 2);
+  EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack);
 
   // The dim fading: the screen under it is kept and the dim drawn over it each frame.
   Draw(*r);
@@ -127,7 +129,7 @@ TEST(DrawList, BackdropIsKeptWhileStillAndRedrawnWhenItChanges) {
     Draw(*r);
     EXPECT_TRUE(list->LastStats().backdropKeptDrawn);
     DrawPlain(*ref);
-    EXPECT_LE(MaxDiff(*r, *ref), 2) << a;
+    EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack) << a;
   }
 
   // Without the popup there is no backdrop, and the kept pictures go soon after.
@@ -137,7 +139,7 @@ TEST(DrawList, BackdropIsKeptWhileStillAndRedrawnWhenItChanges) {
   EXPECT_FALSE(list->LastStats().backdropFound);
   EXPECT_EQ(r->KeptFrameCount(), 0u);
   DrawPlain(*ref);
-  EXPECT_LE(MaxDiff(*r, *ref), 2);
+  EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack);
 }
 
 TEST(DrawList, CoveredPixelsAreLeftOutWithoutChangingThePicture) {
@@ -148,7 +150,7 @@ TEST(DrawList, CoveredPixelsAreLeftOutWithoutChangingThePicture) {
   // The shadow's centre lies under the opaque panel.
   EXPECT_GE(LastDrawList(r.get())->LastStats().covered, 1u);
   DrawPlain(*ref);
-  EXPECT_LE(MaxDiff(*r, *ref), 2);
+  EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack);
 }
 
 TEST(DrawList, TurnedPicturesAreCompositedWhereSdlWouldDrawThem) {

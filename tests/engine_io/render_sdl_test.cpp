@@ -707,7 +707,8 @@ TEST_F(SdlRender, SteadyTintsLookTheSameAsNewOnes) {
       }
     }
   }
-  EXPECT_GE(r->BakedTintCount(), 3u);  // the later frames did draw from baked copies
+  // The later frames did draw from baked copies (the white tint needs none: it goes in as an alpha).
+  EXPECT_GE(r->BakedTintCount(), 2u);
 }
 
 TEST_F(SdlRender, NineSliceAtFractionalPlacesLeavesNoGaps) {
@@ -730,4 +731,67 @@ TEST_F(SdlRender, NineSliceAtFractionalPlacesLeavesNoGaps) {
     for (int px = 12; px < 209; ++px) ASSERT_GT(At(*r, px, 70).r, 200) << "x " << x << " column " << px;
     for (int py = 22; py < 119; ++py) ASSERT_GT(At(*r, 100, py).r, 200) << "x " << x << " row " << py;
   }
+}
+
+TEST_F(SdlRenderText, PixmanCompositingLooksAsSdlAlone) {
+  // Every kind of copy pixman takes over, drawn once through it and once by SDL alone: texts (scaled,
+  // outlined), shapes (baked whole, nine-sliced, ellipses), pictures (scaled, tinted, mirrored, nine-sliced,
+  // turned and opaque: a turned copy must leave its box's corners as they were).
+  auto img = Quadrants(16);
+  Sprite sp, nine;
+  sp.image = img;
+  sp.region = {0, 0, 16, 16};
+  nine = sp;
+  for (float& b : nine.border) b = 4;
+  auto frame = [&](SdlRenderer& on) {
+    on.Begin(Color(0.3f, 0.2f, 0.6f, 1));
+    TextDraw t = Text("Abc 日本", Box(10, 10, 200, 50, Color(1, 0.9f, 0.2f, 0.8f)), HAlign::Left, 37);
+    t.style.outlineColor = Color(0.1f, 0.1f, 0.1f, 1);
+    t.style.outlinePx = 3;
+    on.DrawText(t);
+    on.DrawText(Text("Ok", Box(220, 10, 100, 50), HAlign::Center, 32));
+    ShapeDraw s;
+    s.kind = ShapeKind::RoundedRect;
+    s.radiusPx = 14;
+    s.quad = Box(10, 70, 300, 90, Color(0.9f, 0.9f, 0.8f, 0.9f));
+    on.DrawShape(s);
+    s.quad = Box(320, 70, 60, 40, Color(0.2f, 0.8f, 0.4f, 1));
+    on.DrawShape(s);
+    s.kind = ShapeKind::Circle;
+    s.quad = Box(320, 120, 70, 40, Color(1, 0.5f, 0, 0.7f));
+    on.DrawShape(s);
+    SpriteDraw d;
+    d.sprite = &sp;
+    d.quad = Box(10, 170, 50, 37, Color(1, 0.6f, 0.6f, 0.9f));
+    on.DrawSprite(d);
+    d.flipX = true;
+    d.quad = Box(70, 170, 40, 40);
+    on.DrawSprite(d);
+    d.flipX = false;
+    d.quad = Turned(130, 170, 60, 60, 30);
+    on.DrawSprite(d);
+    d.sprite = &nine;
+    d.quad = Box(210, 170, 170, 100, Color(1, 1, 1, 0.8f));
+    on.DrawSprite(d);
+    on.End();
+  };
+  auto ref = SdlRenderer::CreateOffscreen(400, 300);
+  ref->compositeWithPixman = false;
+  for (int i = 0; i < 3; ++i) {  // the later frames draw from baked copies
+    frame(*r);
+    frame(*ref);
+  }
+  long off = 0;
+  int worst = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      Px a = At(*r, x, y), b = At(*ref, x, y);
+      int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      worst = std::max(worst, d);
+      off += d > 12;
+    }
+  // Sampling places differ at sharp edges (a pixel of a scaled or turned copy); rounding by a few levels.
+  EXPECT_LE(off, 400 * 300 / 200) << "worst " << worst;
+  // The corner of the turned copy's box keeps the background.
+  EXPECT_PX(At(*r, 131, 171), 77, 51, 153);
 }

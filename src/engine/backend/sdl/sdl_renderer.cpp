@@ -71,6 +71,29 @@ bool NoLineStart(uint32_t cp) {
 
 }  // namespace
 
+namespace {
+// An a8 coverage for pixman: rows padded to whole words, as it wants them.
+struct Coverage {
+  std::vector<uint32_t> bits;
+  pixman_image_t* image = nullptr;
+  Coverage() = default;
+  Coverage(const Coverage&) = delete;
+  Coverage& operator=(const Coverage&) = delete;
+  ~Coverage() {
+    if (image) pixman_image_unref(image);
+  }
+  // From ARGB pixels whose alpha is the coverage.
+  void From(const uint32_t* argb, int w, int h, int pitchPx) {
+    int stride = (w + 3) / 4 * 4;
+    bits.assign(static_cast<size_t>(stride / 4) * h, 0);
+    auto* out = reinterpret_cast<uint8_t*>(bits.data());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(argb[static_cast<size_t>(y) * pitchPx + x] >> 24);
+    image = pixman_image_create_bits(PIXMAN_a8, w, h, bits.data(), stride);
+  }
+};
+}  // namespace
+
 struct SdlRenderer::ImageTex {
   std::weak_ptr<const ImageData> source;
   const ImageData* raw = nullptr;
@@ -82,6 +105,7 @@ struct SdlRenderer::ImageTex {
 
 struct SdlRenderer::ShapeTex {
   SDL_Texture* tex = nullptr;
+  Coverage mask;                 // offscreen: what pixman composites
   int w = 0, h = 0;
   uint64_t lastUsed = 0;
   uint64_t tintId = 0;           // names its tinted copies
@@ -100,13 +124,15 @@ struct SdlRenderer::Kept {
   }
 };
 
-// A picture's pixels premultiplied, as pixman composites them.
+// A picture's pixels premultiplied, as pixman composites them (with a steady colour multiplied in).
 struct SdlRenderer::PixSource {
   std::weak_ptr<const ImageData> source;
   uint64_t version = 0;
   std::vector<uint32_t> px;
   pixman_image_t* image = nullptr;
-  uint64_t lastUsed = 0;
+  bool opaque = false;
+  bool tinted = false;
+  uint64_t firstSeen = 0, lastUsed = 0;
   ~PixSource() {
     if (image) pixman_image_unref(image);
   }
@@ -122,6 +148,8 @@ struct SdlRenderer::TintTex {
 struct SdlRenderer::TextTex {
   SDL_Texture* fill = nullptr;
   SDL_Texture* outline = nullptr;
+  // Offscreen: the coverages pixman composites in the text's colour (no textures then).
+  std::unique_ptr<Coverage> fillMask, outlineMask;
   int texW = 0, texH = 0;  // both textures, padding included
   int pad = 0;             // outline width on each side, font pixels
   float w = 0, h = 0;      // the text block without padding, font pixels
@@ -297,6 +325,13 @@ std::string SdlRenderer::DriverName() const {
 size_t SdlRenderer::BakedTintCount() const {
   size_t n = 0;
   for (auto& [k, t] : _tints) n += t.tex != nullptr;
+  for (auto& [k, p] : _pixSources) n += p->image && p->tinted;
+  return n;
+}
+
+size_t SdlRenderer::CachedImageCount() const {
+  size_t n = _images.size();
+  for (auto& [k, p] : _pixSources) n += p->image && !p->tinted && !_images.count(k.source);
   return n;
 }
 
@@ -415,9 +450,18 @@ void SdlRenderer::Sweep() {
   auto old = [&](uint64_t lastUsed, int keep) { return lastUsed + keep < _frameNo; };
   // A kept frame is a whole screen of memory: gone soon after its popup.
   std::erase_if(_kept, [&](const std::unique_ptr<Kept>& k) { return old(k->lastUsed, 30); });
-  for (auto it = _pixSources.begin(); it != _pixSources.end();)
-    it = it->second->source.expired() || old(it->second->lastUsed, kShapeKeepFrames) ? _pixSources.erase(it)
-                                                                                   : std::next(it);
+  for (auto it = _pixSources.begin(); it != _pixSources.end();) {
+    const PixSource& ps = *it->second;
+    // A picture's copy lives while the picture does; one with a colour baked in only while that colour is used.
+    bool gone = ps.image ? ps.source.expired() || old(ps.lastUsed, ps.tinted ? kTintKeepFrames : kShapeKeepFrames)
+                         : old(ps.lastUsed, 2);
+    if (!gone) {
+      ++it;
+      continue;
+    }
+    if (ps.tinted) _pixTintPixels -= ps.px.size();
+    it = _pixSources.erase(it);
+  }
   for (auto it = _shapes.begin(); it != _shapes.end();) {
     if (old(it->second->lastUsed, kShapeKeepFrames)) {
       SDL_DestroyTexture(it->second->tex);
@@ -639,98 +683,206 @@ void SdlRenderer::PixmanFill(int x0, int y0, int x1, int y1, SDL_Color c) {
   pixman_image_fill_rectangles(c.a == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, dst, &col, n, rects);
 }
 
-bool SdlRenderer::PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, const Rect& region, const Vec2* c,
-                                   Color tint, bool flipX) {
-  pixman_image_t* dst = PixmanTarget();
-  if (!dst || !img || img->w <= 0 || img->h <= 0) return false;
-  SDL_Color col = ToSdl(tint);
-  if (col.a == 0) return true;
-  int rx = static_cast<int>(std::lround(region.x)), ry = static_cast<int>(std::lround(region.y));
-  int rw = static_cast<int>(std::lround(region.w)), rh = static_cast<int>(std::lround(region.h));
-  if (rw <= 0 || rh <= 0 || rx < 0 || ry < 0 || rx + rw > img->w || ry + rh > img->h) return false;
-  // Destination pixel -> source pixel: the inverse of the quad's affine map of the region.
-  Vec2 e1 = c[1] - c[0], e2 = c[3] - c[0];
-  double det = static_cast<double>(e1.x) * e2.y - static_cast<double>(e1.y) * e2.x;
-  if (std::fabs(det) < 1e-6) return true;
-  auto& slot = _pixSources[img->id];
+SdlRenderer::PixSource* SdlRenderer::PixPicture(const std::shared_ptr<const ImageData>& img, SDL_Color tint) {
+  if (!img || img->w <= 0 || img->h <= 0) return nullptr;
+  uint32_t rgb = (uint32_t(tint.r) << 16) | (uint32_t(tint.g) << 8) | tint.b;
+  bool coloured = rgb != 0xFFFFFFu;
+  auto& slot = _pixSources[TintKey{img->id, rgb}];
   if (!slot) slot = std::make_unique<PixSource>();
   PixSource& ps = *slot;
-  if (ps.source.lock() != img || ps.version != img->version || !ps.image) {
-    if (!EnsurePixels(*img)) return false;
-    if (ps.image) pixman_image_unref(ps.image);
-    ps.image = nullptr;
-    ps.px.resize(static_cast<size_t>(img->w) * img->h);
-    const uint8_t* p = img->rgba.data();
-    for (size_t i = 0; i < ps.px.size(); ++i, p += 4) {
-      uint32_t a = p[3];
-      ps.px[i] = (a << 24) | (((p[0] * a + 127) / 255) << 16) | (((p[1] * a + 127) / 255) << 8) | ((p[2] * a + 127) / 255);
-    }
-    ps.source = img;
-    ps.version = img->version;
-    ReleasePixels(*img);  // the premultiplied copy is all it needs from now on
-    ps.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, img->w, img->h, ps.px.data(), img->w * 4);
-    if (!ps.image) return false;
-    pixman_image_set_filter(ps.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    pixman_image_set_repeat(ps.image, PIXMAN_REPEAT_NONE);
+  if (ps.image && ps.source.lock() == img && ps.version == img->version) {
+    ps.lastUsed = _frameNo;
+    return &ps;
   }
+  size_t pixels = static_cast<size_t>(img->w) * img->h;
+  if (coloured) {
+    // Only colours that hold from one frame to the next are baked; a colour tween changes every frame.
+    bool steady = ps.firstSeen != 0 && ps.firstSeen < _frameNo && ps.lastUsed + 1 >= _frameNo;
+    if (ps.firstSeen == 0) ps.firstSeen = _frameNo;
+    ps.lastUsed = _frameNo;
+    if (!steady || (!ps.tinted && _pixTintPixels + pixels > kTintPixelBudget)) return nullptr;
+  }
+  if (!EnsurePixels(*img)) return nullptr;
+  if (ps.image) pixman_image_unref(ps.image);
+  ps.image = nullptr;
+  ps.px.resize(pixels);
+  const uint8_t* p = img->rgba.data();
+  bool opaque = true;
+  for (size_t i = 0; i < pixels; ++i, p += 4) {
+    uint32_t a = p[3];
+    uint32_t r = coloured ? (p[0] * tint.r + 127) / 255 : p[0];
+    uint32_t g = coloured ? (p[1] * tint.g + 127) / 255 : p[1];
+    uint32_t b = coloured ? (p[2] * tint.b + 127) / 255 : p[2];
+    ps.px[i] = (a << 24) | (((r * a + 127) / 255) << 16) | (((g * a + 127) / 255) << 8) | ((b * a + 127) / 255);
+    opaque = opaque && a == 255;
+  }
+  ps.opaque = opaque;
+  if (coloured && !ps.tinted) _pixTintPixels += pixels;
+  ps.tinted = coloured;
+  ps.source = img;
+  ps.version = img->version;
   ps.lastUsed = _frameNo;
+  ReleasePixels(*img);  // the premultiplied copy is all it needs from now on
+  ps.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, img->w, img->h, ps.px.data(), img->w * 4);
+  return ps.image ? &ps : nullptr;
+}
+
+void SdlRenderer::PixQuad(pixman_image_t* img, bool coverage, const Rect& region, const Vec2* c, SDL_Color col,
+                          bool flipX, bool smooth, bool opaque) {
+  pixman_image_t* dst = PixmanTarget();
+  if (!dst || !img || col.a == 0) return;
+  int iw = pixman_image_get_width(img), ih = pixman_image_get_height(img);
+  int rx = static_cast<int>(std::lround(region.x)), ry = static_cast<int>(std::lround(region.y));
+  int rw = static_cast<int>(std::lround(region.w)), rh = static_cast<int>(std::lround(region.h));
+  rx = std::clamp(rx, 0, iw);
+  ry = std::clamp(ry, 0, ih);
+  rw = std::min(rw, iw - rx);
+  rh = std::min(rh, ih - ry);
+  if (rw <= 0 || rh <= 0) return;
+  auto pm = [&](Uint8 v) { return static_cast<uint16_t>((v * col.a + 127) / 255 * 257); };
+  // Coverage: the colour through the coverage. A picture: its own colours, at the tint's alpha.
+  pixman_image_t* solid = nullptr;
+  if (coverage) {
+    pixman_color_t sc{pm(col.r), pm(col.g), pm(col.b), static_cast<uint16_t>(col.a * 257)};
+    solid = pixman_image_create_solid_fill(&sc);
+  } else if (col.a != 255) {
+    pixman_color_t sc{0, 0, 0, static_cast<uint16_t>(col.a * 257)};
+    solid = pixman_image_create_solid_fill(&sc);
+  }
+  const bool upright = AxisAligned(c);
+  // An opaque picture on an upright quad replaces what it covers; turned, the corners of its box stay.
+  const pixman_op_t op = !coverage && opaque && col.a == 255 && upright ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+  auto composite = [&](pixman_image_t* from, int X, int Y, int W, int H, int sx, int sy) {
+    if (coverage)
+      pixman_image_composite32(op, solid, from, dst, 0, 0, sx, sy, X, Y, W, H);
+    else
+      pixman_image_composite32(op, from, solid, dst, sx, sy, 0, 0, X, Y, W, H);
+  };
+  int pieces[4][4];
+  Vec2 q[4] = {c[0], c[1], c[2], c[3]};
+  if (upright) {
+    // The pixels SDL's copy fills: corner and size truncated.
+    int x0 = static_cast<int>(c[0].x), y0 = static_cast<int>(c[0].y);
+    int w = static_cast<int>(c[1].x - c[0].x), h = static_cast<int>(c[3].y - c[0].y);
+    if (w <= 0 || h <= 0) {
+      if (solid) pixman_image_unref(solid);
+      return;
+    }
+    int n = VisiblePieces(x0, y0, x0 + w, y0 + h, pieces);
+    if (n > 0) SDL_RenderFlush(_r);
+    if (w == rw && h == rh && !flipX) {
+      // A straight copy: pixman's fastest paths.
+      for (int i = 0; i < n; ++i) {
+        int X = pieces[i][0], Y = pieces[i][1];
+        composite(img, X, Y, pieces[i][2] - X, pieces[i][3] - Y, rx + X - x0, ry + Y - y0);
+      }
+      if (solid) pixman_image_unref(solid);
+      return;
+    }
+    float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0), fx1 = fx0 + w, fy1 = fy0 + h;
+    q[0] = {fx0, fy0}, q[1] = {fx1, fy0}, q[2] = {fx1, fy1}, q[3] = {fx0, fy1};
+    if (n == 0) {
+      if (solid) pixman_image_unref(solid);
+      return;
+    }
+  }
+  // Destination pixel -> source pixel: the inverse of the quad's affine map of the region.
+  Vec2 e1 = q[1] - q[0], e2 = q[3] - q[0];
+  double det = static_cast<double>(e1.x) * e2.y - static_cast<double>(e1.y) * e2.x;
+  if (std::fabs(det) < 1e-6) {
+    if (solid) pixman_image_unref(solid);
+    return;
+  }
   double i00 = e2.y / det, i01 = -e2.x / det, i10 = -e1.y / det, i11 = e1.x / det;
   double su = rw, sv = rh;
   pixman_f_transform_t ft;
-  // u = su * (i00 (x - c0x) + i01 (y - c0y)); mirrored: su - u. v likewise. Then offset to the region.
-  double a = su * i00, b = su * i01, cc = -su * (i00 * c[0].x + i01 * c[0].y);
+  // u = su * (i00 (x - q0x) + i01 (y - q0y)); mirrored: su - u. v likewise.
+  double a = su * i00, b = su * i01, cc = -su * (i00 * q[0].x + i01 * q[0].y);
   if (flipX) {
     a = -a;
     b = -b;
     cc = su - cc;
   }
-  double d = sv * i10, e = sv * i11, f = -sv * (i10 * c[0].x + i11 * c[0].y);
-  ft.m[0][0] = a, ft.m[0][1] = b, ft.m[0][2] = cc + rx;
-  ft.m[1][0] = d, ft.m[1][1] = e, ft.m[1][2] = f + ry;
+  double d = sv * i10, e = sv * i11, f = -sv * (i10 * q[0].x + i11 * q[0].y);
+  ft.m[0][0] = a, ft.m[0][1] = b, ft.m[0][2] = cc;
+  ft.m[1][0] = d, ft.m[1][1] = e, ft.m[1][2] = f;
   ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
   pixman_transform_t t;
-  if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return false;
-  // The region's edge: only its pixels are sampled.
-  float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
-  for (int i = 1; i < 4; ++i) {
-    x0 = std::min(x0, c[i].x);
-    x1 = std::max(x1, c[i].x);
-    y0 = std::min(y0, c[i].y);
-    y1 = std::max(y1, c[i].y);
+  if (!pixman_transform_from_pixman_f_transform(&t, &ft)) {
+    if (solid) pixman_image_unref(solid);
+    return;
   }
-  int pieces[4][4];
-  int n = VisiblePieces(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                        static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1)), pieces);
-  if (n == 0) return true;
-  SDL_RenderFlush(_r);
-  pixman_image_t* src = ps.image;
-  pixman_image_t* sub = nullptr;
-  if (rx != 0 || ry != 0 || rw != img->w || rh != img->h) {
+  int n = 0;
+  if (upright) {
+    n = VisiblePieces(static_cast<int>(q[0].x), static_cast<int>(q[0].y), static_cast<int>(q[2].x),
+                      static_cast<int>(q[2].y), pieces);
+  } else {
+    float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+      x0 = std::min(x0, c[i].x);
+      x1 = std::max(x1, c[i].x);
+      y0 = std::min(y0, c[i].y);
+      y1 = std::max(y1, c[i].y);
+    }
+    n = VisiblePieces(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                      static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1)), pieces);
+  }
+  if (n > 0) {
+    SDL_RenderFlush(_r);
     // Sampling stops at the region's edge, as it does for a sprite cut from a sheet.
-    sub = pixman_image_create_bits(PIXMAN_a8r8g8b8, rw, rh, ps.px.data() + static_cast<size_t>(ry) * img->w + rx,
-                                   img->w * 4);
-    if (!sub) return false;
-    pixman_image_set_filter(sub, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    ft.m[0][2] -= rx;
-    ft.m[1][2] -= ry;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    src = sub;
+    pixman_format_code_t fmt = coverage ? PIXMAN_a8 : PIXMAN_a8r8g8b8;
+    int bpp = coverage ? 1 : 4;
+    auto* base = reinterpret_cast<uint8_t*>(pixman_image_get_data(img));
+    int stride = pixman_image_get_stride(img);
+    pixman_image_t* sub = pixman_image_create_bits(
+        fmt, rw, rh, reinterpret_cast<uint32_t*>(base + static_cast<size_t>(ry) * stride + rx * bpp), stride);
+    if (sub) {
+      pixman_image_set_transform(sub, &t);
+      // Upright copies are smooth within the region and stop at its edge as SDL's do; turned ones are
+      // sampled nearest, as SDL turns them.
+      pixman_image_set_filter(sub, upright && smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+      pixman_image_set_repeat(sub, upright ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
+      for (int i = 0; i < n; ++i) {
+        int X = pieces[i][0], Y = pieces[i][1];
+        composite(sub, X, Y, pieces[i][2] - X, pieces[i][3] - Y, X, Y);
+      }
+      pixman_image_unref(sub);
+    }
   }
-  pixman_image_set_transform(src, &t);
-  pixman_image_t* mask = nullptr;
-  if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
-    auto pm = [&](Uint8 v) { return static_cast<uint16_t>((v * col.a + 127) / 255 * 257); };
-    pixman_color_t mc{pm(col.r), pm(col.g), pm(col.b), static_cast<uint16_t>(col.a * 257)};
-    mask = pixman_image_create_solid_fill(&mc);
-    if (mask && (col.r != 255 || col.g != 255 || col.b != 255)) pixman_image_set_component_alpha(mask, 1);
-  }
-  for (int i = 0; i < n; ++i) {
-    int X = pieces[i][0], Y = pieces[i][1], W = pieces[i][2] - X, H = pieces[i][3] - Y;
-    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, X, Y, 0, 0, X, Y, W, H);
-  }
-  pixman_image_set_transform(src, nullptr);
-  if (mask) pixman_image_unref(mask);
-  if (sub) pixman_image_unref(sub);
+  if (solid) pixman_image_unref(solid);
+}
+
+bool SdlRenderer::PixNine(pixman_image_t* img, bool coverage, const float* sx, const float* sy, const float* fu,
+                          const float* fv, const Vec2* c, SDL_Color col, bool flipX, const Color* solidCentre) {
+  // Turned cells sampled apart could part along their shared edges: those stay one piece of geometry.
+  const bool upright = AxisAligned(c);
+  if (!upright) return false;
+  if (col.a == 0) return true;
+  auto du = [&](int i) { return flipX ? 1 - fu[i] : fu[i]; };
+  float W = c[1].x - c[0].x, H = c[3].y - c[0].y;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      Rect s{std::round(sx[i]), std::round(sy[j]), 0, 0};
+      s.w = std::round(sx[i + 1]) - s.x;
+      s.h = std::round(sy[j + 1]) - s.y;
+      if (s.w <= 0 || s.h <= 0) continue;
+      Vec2 q[4];
+      {
+        // Cell edges on whole pixels, shared by neighbours: separate rounding would leave hairline gaps.
+        float a = du(i), b = du(i + 1);
+        if (a > b) std::swap(a, b);
+        float x0 = std::round(c[0].x + a * W), x1 = std::round(c[0].x + b * W);
+        float y0 = std::round(c[0].y + fv[j] * H), y1 = std::round(c[0].y + fv[j + 1] * H);
+        if (x1 <= x0 || y1 <= y0) continue;
+        if (solidCentre && i == 1 && j == 1) {
+          PixmanFill(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1),
+                     ToSdl(*solidCentre));
+          continue;
+        }
+        q[0] = {x0, y0}, q[1] = {x1, y0}, q[2] = {x1, y1}, q[3] = {x0, y1};
+      }
+      PixQuad(img, coverage, s, q, col, flipX, true, false);
+    }
   return true;
 }
 
@@ -936,6 +1088,7 @@ const SdlRenderer::ShapeTex* SdlRenderer::Shape(int texW, int texH, float radius
   e->h = texH;
   e->lastUsed = _frameNo;
   e->tintId = (1ull << 63) | ++_shapeSerial;  // apart from picture ids
+  if (_surface) e->mask.From(px.data(), texW, texH, texW);
   if (_software) {
     e->cover.resize(px.size());
     for (size_t i = 0; i < px.size(); ++i) e->cover[i] = static_cast<uint8_t>(px[i] >> 24);
@@ -997,9 +1150,14 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
     tint = Color::White();
     return t;
   };
+  const bool pix = PixmanOn();
   if (ellipse) {
     int tw = std::max(1, static_cast<int>(std::lround(W))), th = std::max(1, static_cast<int>(std::lround(H)));
     if (const ShapeTex* s = Shape(tw, th, 0, outline, true)) {
+      if (pix && s->mask.image) {
+        PixQuad(s->mask.image, true, Rect{0, 0, float(tw), float(th)}, c, col, false, true, false);
+        return;
+      }
       Color tint = d.quad.color;
       SDL_Texture* tex = tinted(s, tint);
       DrawTexQuad(tex, s->w, s->h, Rect{0, 0, float(tw), float(th)}, c, tint, false);
@@ -1013,9 +1171,13 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
     int tw = static_cast<int>(x1 - x0), th = static_cast<int>(y1 - y0);
     if (tw > 0 && th > 0 && tw * th <= kWholeShapePixels) {
       if (const ShapeTex* s = Shape(tw, th, radius, outline, false)) {
+        Vec2 q[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        if (pix && s->mask.image) {
+          PixQuad(s->mask.image, true, Rect{0, 0, float(tw), float(th)}, q, col, false, false, false);
+          return;
+        }
         Color tint = d.quad.color;
         SDL_Texture* tex = tinted(s, tint);
-        Vec2 q[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
         DrawTexQuad(tex, s->w, s->h, Rect{0, 0, float(tw), float(th)}, q, tint, false);
       }
       return;
@@ -1049,6 +1211,9 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
   const ShapeTex* s = Shape(tw, th, radius, outline, false);
   if (!s) return;
   bool sliced = fu[1] > 0 && fv[1] > 0;
+  if (pix && s->mask.image &&
+      PixNine(s->mask.image, true, sx, sy, fu, fv, c, col, false, sliced && outline <= 0 ? &d.quad.color : nullptr))
+    return;
   Color tint = d.quad.color;
   SDL_Texture* tex = tinted(s, tint);
   DrawNine(tex, s->w, s->h, sx, sy, fu, fv, c, tint, false, sliced && outline <= 0 ? &d.quad.color : nullptr);
@@ -1133,20 +1298,57 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
 }
 
 void SdlRenderer::DrawSprite(const SpriteDraw& d) {
-  if (_clipEmpty || !d.sprite) return;
+  if (_clipEmpty || !d.sprite || !d.sprite->image) return;
   const Sprite& sp = *d.sprite;
+  const Vec2* c = d.quad.corner;
+  SDL_Color col = ToSdl(d.quad.color);
+  // Border order in the sprite: left, bottom, right, top (pixels of the picture). Borders wider than the
+  // quad shrink together, as nine-slices do.
+  auto nine = [&](const Rect& region, float* sx, float* sy, float* fu, float* fv) {
+    float bl = sp.border[0], bb = sp.border[1], br = sp.border[2], bt = sp.border[3];
+    float W = EdgeLen(c[0], c[1]), H = EdgeLen(c[0], c[3]);
+    if (W < 0.01f || H < 0.01f) return false;
+    float ppu = d.pixelsPerUnit > 0 ? d.pixelsPerUnit : 1;
+    float kx = (bl + br) * ppu > W ? W / ((bl + br) * ppu) : 1;
+    float ky = (bt + bb) * ppu > H ? H / ((bt + bb) * ppu) : 1;
+    const float s4[4] = {region.x, region.x + bl, region.x + region.w - br, region.x + region.w};
+    const float t4[4] = {region.y, region.y + bt, region.y + region.h - bb, region.y + region.h};
+    const float u4[4] = {0, bl * ppu * kx / W, 1 - br * ppu * kx / W, 1};
+    const float v4[4] = {0, bt * ppu * ky / H, 1 - bb * ppu * ky / H, 1};
+    std::copy(s4, s4 + 4, sx);
+    std::copy(t4, t4 + 4, sy);
+    std::copy(u4, u4 + 4, fu);
+    std::copy(v4, v4 + 4, fv);
+    return true;
+  };
+  if (PixmanOn() && col.a > 0) {
+    // Offscreen: the picture premultiplied (a steady colour baked in) composited by pixman, scaled,
+    // nine-sliced or turned, without SDL's per-pixel blending.
+    if (PixSource* ps = PixPicture(sp.image, col)) {
+      const ImageData& img = *sp.image;
+      Rect region = sp.region;
+      if (region.w <= 0 || region.h <= 0) region = {0, 0, float(img.w), float(img.h)};
+      bool opaque = ps->opaque && col.a == 255;
+      if (!sp.HasBorder()) {
+        // Rows an opaque picture overwrites whole need no clear first (the usual baked background).
+        if (!(opaque && !d.flipX && TakeOpaqueBand(c))) ClearIfPending();
+        PixQuad(ps->image, false, region, c, col, d.flipX, true, opaque);
+        return;
+      }
+      float sx[4], sy[4], fu[4], fv[4];
+      if (!nine(region, sx, sy, fu, fv)) return;
+      ClearIfPending();
+      if (PixNine(ps->image, false, sx, sy, fu, fv, c, col, d.flipX, nullptr)) return;
+    }
+  }
   SDL_Texture* tex = ImageTexture(sp.image);
   if (!tex) return;
   const ImageTex& it = *_images[sp.image->id];
   Rect region = sp.region;
   if (region.w <= 0 || region.h <= 0) region = {0, 0, float(it.w), float(it.h)};
-  const Vec2* c = d.quad.corner;
-  bool opaque = it.opaque && ToSdl(d.quad.color).a == 255;
+  bool opaque = it.opaque && col.a == 255;
   // Rows an opaque picture overwrites whole need no clear first (the usual baked background).
   if (!(opaque && !sp.HasBorder() && !d.flipX && TakeOpaqueBand(c))) ClearIfPending();
-  // A turned picture goes straight into the frame, without a turned surface made per copy.
-  if (!sp.HasBorder() && PixmanOn() && !AxisAligned(c) && PixmanTurnedCopy(sp.image, region, c, d.quad.color, d.flipX))
-    return;
   // A steady tint (a background in its country's colour) is baked into a copy, as for shapes.
   Color tint = d.quad.color;
   const ImageData* img = sp.image.get();
@@ -1171,18 +1373,8 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
     DrawTexQuad(tex, it.w, it.h, region, c, tint, d.flipX);
     return;
   }
-  // Border order in the sprite: left, bottom, right, top (pixels of the picture).
-  float bl = sp.border[0], bb = sp.border[1], br = sp.border[2], bt = sp.border[3];
-  float W = EdgeLen(c[0], c[1]), H = EdgeLen(c[0], c[3]);
-  if (W < 0.01f || H < 0.01f) return;
-  float ppu = d.pixelsPerUnit > 0 ? d.pixelsPerUnit : 1;
-  // Borders wider than the quad shrink together, as nine-slices do.
-  float kx = (bl + br) * ppu > W ? W / ((bl + br) * ppu) : 1;
-  float ky = (bt + bb) * ppu > H ? H / ((bt + bb) * ppu) : 1;
-  float sx[4] = {region.x, region.x + bl, region.x + region.w - br, region.x + region.w};
-  float sy[4] = {region.y, region.y + bt, region.y + region.h - bb, region.y + region.h};
-  float fu[4] = {0, bl * ppu * kx / W, 1 - br * ppu * kx / W, 1};
-  float fv[4] = {0, bt * ppu * ky / H, 1 - bb * ppu * ky / H, 1};
+  float sx[4], sy[4], fu[4], fv[4];
+  if (!nine(region, sx, sy, fu, fv)) return;
   DrawNine(tex, it.w, it.h, sx, sy, fu, fv, c, tint, d.flipX, nullptr);
 }
 
@@ -1363,6 +1555,8 @@ SDL_Surface* ComposeBlock(TTF_Font* font, const std::vector<std::string>& lines,
 SdlRenderer::TextTex* SdlRenderer::TextTexture(const TextDraw& d, int px, int outlinePx, int wrapPx) {
   const TextStyle& st = d.style;
   std::string key = TextKey(st, px, outlinePx, wrapPx, d.text);
+  const bool masks = PixmanOn();
+  if (masks) key += "\npixman";  // coverages rather than textures
   auto found = _texts.find(key);
   if (found != _texts.end()) {
     found->second->lastUsed = _frameNo;
@@ -1393,6 +1587,23 @@ SdlRenderer::TextTex* SdlRenderer::TextTexture(const TextDraw& d, int px, int ou
   e->w = static_cast<float>(blockW);
   e->h = static_cast<float>(blockH);
   e->lastUsed = _frameNo;
+  if (masks) {
+    // Offscreen: coverages only, composited in the text's colour.
+    auto cover = [&](SDL_Surface* sf) -> std::unique_ptr<Coverage> {
+      if (!sf) return nullptr;
+      auto m = std::make_unique<Coverage>();
+      m->From(static_cast<const uint32_t*>(sf->pixels), sf->w, sf->h, sf->pitch / 4);
+      SDL_FreeSurface(sf);
+      return m->image ? std::move(m) : nullptr;
+    };
+    e->fillMask = cover(ComposeBlock(font, texts, xs, ys, e->texW, e->texH));
+    if (ofont) {
+      for (auto& x : xs) x -= pad;
+      for (auto& y : ys) y -= pad;
+      e->outlineMask = cover(ComposeBlock(ofont, texts, xs, ys, e->texW, e->texH));
+    }
+    return _texts.emplace(key, std::move(e)).first->second.get();
+  }
   auto upload = [&](SDL_Surface* s) -> SDL_Texture* {
     if (!s) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(_r, s);
@@ -1430,7 +1641,7 @@ void SdlRenderer::DrawText(const TextDraw& d) {
   Vec2 ey = boxH > 1e-4f ? (c[3] - c[0]) / boxH : Vec2{0, 1};
   int wrapPx = st.wrap ? std::max(1, static_cast<int>(std::floor(boxW / s))) : 0;
   TextTex* t = TextTexture(d, px, outlinePx, wrapPx);
-  if (!t || !t->fill) return;
+  if (!t || (!t->fill && !t->fillMask)) return;
   float tw = t->w * s, th = t->h * s;
   float ox = st.hAlign == HAlign::Left ? 0 : st.hAlign == HAlign::Right ? boxW - tw : (boxW - tw) * 0.5f;
   float oy = st.vAlign == VAlign::Top ? 0 : st.vAlign == VAlign::Bottom ? boxH - th : (boxH - th) * 0.5f;
@@ -1447,6 +1658,12 @@ void SdlRenderer::DrawText(const TextDraw& d) {
     for (auto& p : q) p = p + snap;
   }
   Rect src{0, 0, float(t->texW), float(t->texH)};
+  if (t->fillMask) {
+    // The colour goes in as pixman composites the coverage: no colour multiply per pixel, no copy per colour.
+    if (t->outlineMask) PixQuad(t->outlineMask->image, true, src, q, ToSdl(st.outlineColor), false, true, false);
+    PixQuad(t->fillMask->image, true, src, q, ToSdl(st.color), false, true, false);
+    return;
+  }
   if (t->outline) DrawTexQuad(t->outline, t->texW, t->texH, src, q, st.outlineColor, false);
   DrawTexQuad(t->fill, t->texW, t->texH, src, q, st.color, false);
 }

@@ -71,7 +71,8 @@ public:
   void DropTextures();
 
   // Cache sizes, for tests and benchmarks.
-  size_t CachedImageCount() const { return _images.size(); }
+  // Pictures held uploaded or premultiplied for compositing.
+  size_t CachedImageCount() const;
   size_t CachedShapeCount() const { return _shapes.size(); }
   size_t CachedTextCount() const { return _texts.size(); }
   size_t OpenFontCount() const { return _fonts.size(); }
@@ -131,8 +132,18 @@ private:
   // Pixel rectangles of [x0, x1) x [y0, y1) inside the clip and the frame, less the covered rectangle.
   int VisiblePieces(int x0, int y0, int x1, int y1, int out[4][4]) const;
   void PixmanFill(int x0, int y0, int x1, int y1, SDL_Color c);
-  bool PixmanTurnedCopy(const std::shared_ptr<const ImageData>& img, const Rect& region, const Vec2* corner,
-                        Color tint, bool flipX);
+  // A picture premultiplied for pixman, with a steady colour (not white) baked in; none while that colour is
+  // new (it may be a fade), over the budget, or when the picture has no pixels.
+  PixSource* PixPicture(const std::shared_ptr<const ImageData>& img, SDL_Color tint);
+  // Composites `src` (pixels of `img`) onto the quad: `img` is an a8 coverage drawn in `col` (shapes, texts)
+  // or a premultiplied picture drawn at `col`'s alpha (its colour already baked in). Upright quads take the
+  // pixels SDL would fill, scaled smoothly when `smooth`; turned ones are sampled nearest.
+  void PixQuad(::pixman_image* img, bool coverage, const Rect& src, const Vec2* corner, SDL_Color col, bool flipX,
+               bool smooth, bool opaque);
+  // Nine-slice cells through PixQuad; cut lines and fractions as for DrawNine. False (nothing drawn) when the
+  // quad is turned.
+  bool PixNine(::pixman_image* img, bool coverage, const float* sx, const float* sy, const float* fu,
+               const float* fv, const Vec2* corner, SDL_Color col, bool flipX, const Color* solidCentre);
   void ClearIfPending();
   // An opaque upright draw across the whole width that joins the rows already taken from the top or the
   // bottom: those rows need no clear. True when it was taken (the caller then skips ClearIfPending).
@@ -156,7 +167,8 @@ private:
   std::vector<std::unique_ptr<Kept>> _kept;
   uint64_t _markedKey = 0;     // what the frame being drawn will hold once finished
   uint64_t _lastFrameKey = 0;  // what the last finished frame holds (the picture still in the target)
-  std::unordered_map<uint64_t, std::unique_ptr<PixSource>> _pixSources;
+  std::unordered_map<TintKey, std::unique_ptr<PixSource>, TintHash> _pixSources;
+  size_t _pixTintPixels = 0;  // of the copies with a colour baked in
   ::pixman_image* _pixTarget = nullptr;
   bool _ttf = false;
   bool _software = false;
