@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/backend/factory.h"
 #include "engine/backend/sdl/sdl_renderer.h"
@@ -29,6 +30,7 @@ struct Scene {
   Node* under;
   Node* dim;
   Node* panel;
+  Node* badge;
   Scene() {
     InitMedia(true);
     root = world.CreateRoot("canvas");
@@ -44,7 +46,7 @@ struct Scene {
     panel = Box(root, "panel", 30, 120, 260, 240, Color(1, 0.98f, 0.95f, 1));
     panel->GetComponent<Image>()->shape = ShapeKind::RoundedRect;
     panel->GetComponent<Image>()->radius = 20;
-    Box(panel, "badge", 100, 20, 60, 60, Color(0.9f, 0.7f, 0.2f, 1));
+    badge = Box(panel, "badge", 100, 20, 60, 60, Color(0.9f, 0.7f, 0.2f, 1));
   }
   Node* Box(Node* parent, const std::string& name, float x, float y, float w, float h, Color c) {
     Node* n = parent->CreateChild(name);
@@ -142,6 +144,40 @@ TEST(DrawList, BackdropIsKeptWhileStillAndRedrawnWhenItChanges) {
   EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack);
 }
 
+TEST(DrawList, InsideAPopupOnlyWhatChangedIsDrawnAgain) {
+  Scene s;
+  auto r = Offscreen(), ref = Offscreen();
+  for (int i = 0; i < 4; ++i) Draw(*r);
+  const DrawList* list = LastDrawList(r.get());
+  // Nothing changed: the last frame stands as it is.
+  EXPECT_TRUE(list->LastStats().popupPartial);
+  EXPECT_EQ(list->LastStats().drawn, 0u);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a part of the popup moved", [&] { s.badge->rect.anchoredPosition.x += 40; }},
+      {"it changed colour", [&] { s.badge->GetComponent<Image>()->color = Color(0.2f, 0.4f, 0.9f, 1); }},
+      {"it went", [&] { s.badge->SetActive(false); }},
+      {"it came back", [&] { s.badge->SetActive(true); }},
+  };
+  for (const Step& st : steps) {
+    st.change();
+    Draw(*r);
+    EXPECT_TRUE(list->LastStats().popupPartial) << st.what;
+    EXPECT_LT(list->LastStats().redrawnPx, 0.1 * kW * kH) << st.what;
+    DrawPlain(*ref);
+    EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack) << st.what;
+  }
+  // The whole popup moving is drawn whole over the kept backdrop.
+  s.panel->rect.anchoredPosition.y -= 100;
+  Draw(*r);
+  EXPECT_TRUE(list->LastStats().backdropKeptDrawn);
+  DrawPlain(*ref);
+  EXPECT_LE(MaxDiff(*r, *ref), kBlendSlack);
+}
+
 TEST(DrawList, CoveredPixelsAreLeftOutWithoutChangingThePicture) {
   Scene s;
   s.dim->SetActive(false);  // no backdrop: every call is drawn each frame
@@ -221,6 +257,12 @@ TEST(DrawList, KeptFramesOnAWindowShowTheSamePicture) {
   s.under->rect.anchoredPosition.x += 30;
   Draw(r);
   same("under the popup moved");
+  Draw(r);
+  Draw(r);
+  s.badge->rect.anchoredPosition.x += 40;
+  Draw(r);
+  EXPECT_TRUE(LastDrawList(&r)->LastStats().popupPartial);
+  same("inside the popup");
   s.panel->SetActive(false);
   s.dim->SetActive(false);
   Draw(r);

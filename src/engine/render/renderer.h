@@ -115,6 +115,8 @@ public:
   // kept under `key` over the whole frame (false when it holds none under that key).
   virtual bool KeepFrame(uint64_t key) { return false; }
   virtual bool DrawKeptFrame(uint64_t key) { return false; }
+  // Draws the part `part` (window pixels) of the picture kept under `key` where it was; false when none is kept.
+  virtual bool DrawKeptPart(uint64_t key, const Rect& part) { return false; }
   // The frame being finished is the picture for `key`: the next frame's DrawKeptFrame(key) may start from it
   // without a copy, as long as nothing else was drawn in between.
   virtual void MarkFrame(uint64_t key) {}

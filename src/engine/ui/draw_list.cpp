@@ -304,7 +304,8 @@ void DrawList::Run(IRenderer& r, size_t i) {
   }
 }
 
-bool DrawList::Damage(size_t end, std::vector<Rect>& out, double& px) const {
+bool DrawList::Damage(const std::vector<uint64_t>& wasHashes, const std::vector<Rect>& wasBounds, size_t begin,
+                      size_t end, std::vector<Rect>& out, double& px) const {
   out.clear();
   auto add = [&](Rect b) {
     b = Intersect(b, {0, 0, static_cast<float>(screenW_), static_cast<float>(screenH_)});
@@ -321,19 +322,20 @@ bool DrawList::Damage(size_t end, std::vector<Rect>& out, double& px) const {
     }
     out.push_back(b);
   };
-  const size_t was = baseHashes_.size();
-  if (was == end) {
-    for (size_t i = 0; i < end; ++i)
-      if (baseHashes_[i] != cmds_[i].hash) {
-        add(baseBounds_[i]);
-        add(cmds_[i].bounds);
+  const size_t was = wasHashes.size(), now = end - begin;
+  if (was == now) {
+    for (size_t i = 0; i < now; ++i)
+      if (wasHashes[i] != cmds_[begin + i].hash) {
+        add(wasBounds[i]);
+        add(cmds_[begin + i].bounds);
       }
   } else {
-    size_t p = 0, s = 0, lim = std::min(was, end);
-    while (p < lim && baseHashes_[p] == cmds_[p].hash) ++p;
-    while (s < lim - p && baseHashes_[was - 1 - s] == cmds_[end - 1 - s].hash) ++s;
-    for (size_t i = p; i < was - s; ++i) add(baseBounds_[i]);
-    for (size_t i = p; i < end - s; ++i) add(cmds_[i].bounds);
+    // Calls came or went: what lies between the common start and the common end changed.
+    size_t p = 0, s = 0, lim = std::min(was, now);
+    while (p < lim && wasHashes[p] == cmds_[begin + p].hash) ++p;
+    while (s < lim - p && wasHashes[was - 1 - s] == cmds_[end - 1 - s].hash) ++s;
+    for (size_t i = p; i < was - s; ++i) add(wasBounds[i]);
+    for (size_t i = p; i < now - s; ++i) add(cmds_[begin + i].bounds);
   }
   // Parts added apart may have grown into each other.
   for (bool merged = true; merged;) {
@@ -398,19 +400,68 @@ void DrawList::Replay(IRenderer& r) {
   const uint64_t key = under.h | 1;  // never 0, which names nothing
   uint64_t withKey = 0;
   bool withSteady = false;
+  // The finished frame with a popup is known by its backdrop and the popup's calls.
+  auto keepPopup = [&] {
+    Hasher whole;
+    whole.Mix(withKey);
+    for (size_t i = end + 1; i < n; ++i) whole.Mix(cmds_[i].hash);
+    popFrameKey_ = whole.h | 1;
+    r.MarkFrame(popFrameKey_);
+    popWith_ = withKey;
+    popHashes_.resize(n - end - 1);
+    popBounds_.resize(n - end - 1);
+    for (size_t i = end + 1; i < n; ++i) {
+      popHashes_[i - end - 1] = cmds_[i].hash;
+      popBounds_[i - end - 1] = cmds_[i].bounds;
+    }
+  };
   if (dim >= 0) {
     stats_.backdropFound = true;
     under.Mix(cmds_[end].hash);
     withKey = under.h | 1;
     withSteady = withKey == lastWith_;  // a fade changes it every frame: nothing is kept then
     lastWith_ = withKey;
+    // The backdrop as last frame and the last frame still on the target: only where the popup changed.
+    std::vector<Rect> parts;
+    double px = 0;
+    if (popWith_ == withKey && popFrameKey_ != 0 && Damage(popHashes_, popBounds_, end + 1, n, parts, px) &&
+        r.DrawKeptFrame(popFrameKey_)) {
+      stats_.backdropKeptDrawn = true;
+      stats_.popupPartial = true;
+      stats_.redrawnPx = px;
+      bool ok = true;
+      for (const Rect& part : parts) {
+        if (!r.DrawKeptPart(withKey, part)) {
+          ok = false;
+          break;
+        }
+        for (size_t i = end + 1; i < n; ++i) {
+          const Cmd& c = cmds_[i];
+          if (c.kind == Kind::Clip || c.kind == Kind::NoClip) continue;
+          if (Area(Intersect(c.bounds, part)) <= 0) continue;
+          Rect cl = c.clipped ? Intersect(c.clip, part) : part;
+          if (Area(cl) <= 0) continue;
+          r.SetClip(&cl);
+          draw(i);
+        }
+      }
+      r.SetCovered(nullptr);
+      r.SetClip(nullptr);
+      if (ok) {
+        keepPopup();
+        return;
+      }
+      stats_.popupPartial = false;  // the backdrop went missing: the whole frame after all
+    }
     if (r.DrawKeptFrame(withKey)) {
       stats_.backdropKeptDrawn = true;
       for (size_t i = end + 1; i < n; ++i) draw(i);
       r.SetCovered(nullptr);
+      keepPopup();
       return;
     }
   }
+  popFrameKey_ = 0;
 
   // The calls under the popup (or all of them): from the kept picture where it serves.
   bool kept = false;
@@ -420,7 +471,7 @@ void DrawList::Replay(IRenderer& r) {
   } else {
     std::vector<Rect> parts;
     double px = 0;
-    if (baseKey_ != 0 && Damage(end, parts, px) && r.DrawKeptFrame(baseKey_)) {
+    if (baseKey_ != 0 && Damage(baseHashes_, baseBounds_, 0, end, parts, px) && r.DrawKeptFrame(baseKey_)) {
       stats_.partial = true;
       stats_.redrawnPx = px;
       for (const Rect& part : parts)
@@ -456,9 +507,10 @@ void DrawList::Replay(IRenderer& r) {
   r.SetClip(nullptr);
   draw(end);
   r.SetCovered(nullptr);
-  if (withSteady) r.KeepFrame(withKey);
+  const bool backdropKept = withSteady && r.KeepFrame(withKey);
   for (size_t i = end + 1; i < n; ++i) draw(i);
   r.SetCovered(nullptr);
+  if (backdropKept) keepPopup();
 }
 
 }  // namespace eng

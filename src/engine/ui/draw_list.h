@@ -45,6 +45,7 @@ public:
     size_t drawn = 0;                // calls carried out
     size_t covered = 0;              // calls drawn with a covered part left out
     bool partial = false;            // only the changed parts of the kept picture were drawn again
+    bool popupPartial = false;       // only the changed parts of the popup were drawn again
     double redrawnPx = 0;            // pixels of those parts
   };
   const Stats& LastStats() const { return stats_; }
@@ -52,8 +53,10 @@ public:
 private:
   void Push(Kind k, uint32_t index, Rect bounds);
   void Seal();  // bounds grown to whole pixels and a margin, hash taken: the last call is complete
-  // Rectangles (whole pixels) where the calls [0, end) differ from the kept picture's; false when too much did.
-  bool Damage(size_t end, std::vector<Rect>& out, double& px) const;
+  // Rectangles (whole pixels) where the calls [begin, end) differ from the calls that made the picture (their
+  // hashes and bounds); false when too much did.
+  bool Damage(const std::vector<uint64_t>& wasHashes, const std::vector<Rect>& wasBounds, size_t begin, size_t end,
+              std::vector<Rect>& out, double& px) const;
   void Run(IRenderer& r, size_t i);
   uint64_t HashOf(size_t i) const;
   // The full-frame translucent dim with draws after it, or -1.
@@ -74,6 +77,11 @@ private:
   int screenW_ = 0, screenH_ = 0;
   // The backdrop with the dim of the last frame.
   uint64_t lastWith_ = 0;
+  // The last frame with a popup over a kept backdrop: its key, the backdrop's, and the popup's calls. When the
+  // backdrop stays, only the parts where the popup's calls changed are drawn again.
+  uint64_t popFrameKey_ = 0, popWith_ = 0;
+  std::vector<uint64_t> popHashes_;
+  std::vector<Rect> popBounds_;
   Stats stats_;
 };
 

@@ -625,6 +625,38 @@ bool SdlRenderer::DrawKeptFrame(uint64_t key) {
   return true;
 }
 
+bool SdlRenderer::DrawKeptPart(uint64_t key, const Rect& part) {
+  if (!_inFrame || key == 0) return false;
+  Kept* k = nullptr;
+  for (auto& e : _kept)
+    if (e->key == key && e->w == _w && e->h == _h) k = e.get();
+  if (!k) return false;
+  int x0 = std::max(0, static_cast<int>(std::floor(part.x))), y0 = std::max(0, static_cast<int>(std::floor(part.y)));
+  int x1 = std::min(_w, static_cast<int>(std::ceil(part.x + part.w)));
+  int y1 = std::min(_h, static_cast<int>(std::ceil(part.y + part.h)));
+  k->lastUsed = _frameNo;
+  if (x1 <= x0 || y1 <= y0) return true;
+  ClearIfPending();
+  if (_surface && k->surface) {
+    SDL_RenderFlush(_r);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(static_cast<uint8_t*>(_surface->pixels) + static_cast<size_t>(y) * _surface->pitch + x0 * 4,
+                  static_cast<const uint8_t*>(k->surface->pixels) + static_cast<size_t>(y) * k->surface->pitch + x0 * 4,
+                  static_cast<size_t>(x1 - x0) * 4);
+    return true;
+  }
+  if (!k->tex) return false;
+  SDL_RenderSetClipRect(_r, nullptr);
+  SDL_SetTextureBlendMode(k->tex, SDL_BLENDMODE_NONE);
+  SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+  SDL_RenderCopy(_r, k->tex, &r, &r);
+  if (_clipOn) {
+    SDL_Rect c{_clip[0], _clip[1], _clip[2], _clip[3]};
+    SDL_RenderSetClipRect(_r, &c);
+  }
+  return true;
+}
+
 // ---- pixman -------------------------------------------------------------------------------
 
 pixman_image_t* SdlRenderer::PixmanTarget() {

@@ -57,6 +57,7 @@ public:
   void SetCovered(const Rect* coveredPx) override;
   bool KeepFrame(uint64_t key) override;
   bool DrawKeptFrame(uint64_t key) override;
+  bool DrawKeptPart(uint64_t key, const Rect& part) override;
   void MarkFrame(uint64_t key) override { _markedKey = _inFrame ? key : 0; }
   void End() override;
   int Width() const override;
