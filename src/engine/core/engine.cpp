@@ -39,6 +39,7 @@ Engine& Engine::Get() { return *g_engine; }
 bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::Frame(float realDt) {
+  world.NewFrame();
   auto posted = std::move(posted_);
   posted_.clear();
   for (auto& fn : posted) fn();

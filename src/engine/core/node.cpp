@@ -25,17 +25,16 @@ void Component::Deserialize(const nlohmann::json&) {}
 
 bool Component::IsActiveAndEnabled() const { return enabled && node && !node->IsDestroyed() && node->ActiveInHierarchy(); }
 
-void Component::SetFlag(Flag::Which which, bool on) {
-  Flag& f = which == Flag::Enabled ? enabled : which == Flag::WantUpdate ? wantUpdate : wantFixedUpdate;
+void Component::SetFlag(Flag& f, bool on) {
   if (f.on_ == on) return;
   f.on_ = on;
-  if (which == Flag::Enabled) {
+  if (f.which_ == Flag::Enabled || f.which_ == Flag::Watched) {
     if (node) {
       if (World* w = node->world()) w->StructureChanged();
     }
-    Refresh();
+    if (f.which_ == Flag::Enabled) Refresh();
   } else if (live_ && listWorld_) {
-    auto& list = which == Flag::WantUpdate ? listWorld_->updates_ : listWorld_->fixedUpdates_;
+    auto& list = f.which_ == Flag::WantUpdate ? listWorld_->updates_ : listWorld_->fixedUpdates_;
     if (on)
       list.Add(this);
     else
@@ -364,6 +363,11 @@ void World::ComponentList::Clear() {
   holes_ = 0;
 }
 
+size_t World::NextPartId() {
+  static size_t next = 0;
+  return next++;
+}
+
 World::World() {
   if (!g_world) g_world = this;
 }
@@ -375,6 +379,8 @@ World::~World() {
       if (Component* c = l->At(i)) c->listWorld_ = nullptr;
     l->Clear();
   }
+  // Newest part first: a later part may refer to an earlier one.
+  while (!parts_.empty()) parts_.pop_back();
   if (g_world == this) g_world = nullptr;
 }
 World* World::Current() { return g_world; }
@@ -410,6 +416,7 @@ Node* World::FindRoot(const std::string& name) const {
 }
 
 void World::Update(float dt) {
+  ++frameCount_;
   // Components that joined during a pass are reached in the same pass; those that left are holes.
   for (size_t i = 0; i < starting_.Size(); ++i) {
     Component* c = starting_.At(i);

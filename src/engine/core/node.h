@@ -33,15 +33,16 @@ struct RectTransform {
 class Component : public Object {
 public:
   // A switch that reads and assigns like a bool; assigning runs the component's setter, so a change is never
-  // missed (OnEnable / OnDisable, the world's update lists).
+  // missed (OnEnable / OnDisable, the world's update lists; a `Watched` one tells the world its structure
+  // changed, for switches that decide what a touch reaches).
   class Flag {
   public:
-    enum Which : uint8_t { Enabled, WantUpdate, WantFixedUpdate };
+    enum Which : uint8_t { Enabled, WantUpdate, WantFixedUpdate, Watched };
     Flag(Component* owner, Which which, bool on) : owner_(owner), which_(which), on_(on) {}
     Flag(const Flag&) = delete;
     Flag& operator=(const Flag& o) { return *this = static_cast<bool>(o); }
     Flag& operator=(bool on) {
-      owner_->SetFlag(which_, on);
+      owner_->SetFlag(*this, on);
       return *this;
     }
     operator bool() const { return on_; }  // NOLINT: reads like the field it stands for
@@ -100,7 +101,7 @@ protected:
 private:
   friend class Node;
   friend class World;
-  void SetFlag(Flag::Which which, bool on);
+  void SetFlag(Flag& f, bool on);
   // Joins or leaves the world's lists and calls OnEnable / OnDisable when whether it takes part changed.
   void Refresh();
   std::vector<std::pair<std::string, std::function<void()>>> ops_;
@@ -280,6 +281,19 @@ public:
   // Rises with every change of the tree's structure, activity or enabled components.
   uint64_t StructureVersion() const { return structureVersion_; }
   void StructureChanged() { ++structureVersion_; }
+  // Counts frames: the engine's, and the Update passes of a world driven by hand.
+  uint64_t FrameCount() const { return frameCount_; }
+  void NewFrame() { ++frameCount_; }
+
+  // The rest of the context that other layers keep here (the UI's canvases and caches), made on first use and
+  // gone with the world: a fresh world starts from nothing.
+  template <class T>
+  T& Part() {
+    static const size_t id = NextPartId();
+    if (id >= parts_.size()) parts_.resize(id + 1);
+    if (!parts_[id]) parts_[id] = std::make_shared<T>();
+    return *static_cast<T*>(parts_[id].get());
+  }
 
   // While > 0, components added to nodes wait for AwakeTree (a layout is being built).
   static int buildDepth;
@@ -308,7 +322,10 @@ private:
   ComponentList updates_{&Component::updateSlot_};
   ComponentList fixedUpdates_{&Component::fixedSlot_};
   ComponentList starting_{&Component::startSlot_};
+  static size_t NextPartId();
   uint64_t structureVersion_ = 0;
+  uint64_t frameCount_ = 0;
+  std::vector<std::shared_ptr<void>> parts_;
   std::vector<std::unique_ptr<Node>> roots_;
   std::vector<const Node*> persistent_;
   std::vector<Node*> destroyQueue_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -16,22 +17,54 @@ namespace eng {
 
 // ---- assets ----------------------------------------------------------------
 
+// ---- the UI's part of the context -------------------------------------------------
+
+namespace {
+// A graphic that a touch may reach, as the last walk found it (in draw order).
+struct HitEntry {
+  Graphic* graphic;
+  const Canvas* canvas;
+  Affine fromScreen;  // window pixels -> the node's local space
+  Rect local;         // the node's rect then
+  bool hasClip;
+  Rect clip;
+};
+}  // namespace
+
+struct UiContext {
+  ~UiContext() {
+    for (Canvas* c : canvases) c->ctx_ = nullptr;
+  }
+  std::vector<Canvas*> canvases;  // in creation order
+  std::map<std::string, std::shared_ptr<Font>> fonts;
+  std::map<std::string, std::shared_ptr<Sprite>> sprites;
+  std::optional<nlohmann::json> spriteTable;
+  // One list per renderer drawn on, kept between frames (its memory, and the backdrop it saw last).
+  std::vector<std::pair<IRenderer*, std::unique_ptr<DrawList>>> drawLists;
+  // What takes touches, recorded by the last walk; good for the frame and the tree it was made in, until a
+  // pointer event has been delivered (a handler may move things).
+  std::vector<HitEntry> hits;
+  bool hitsValid = false;
+  uint64_t hitsFrame = 0, hitsVersion = 0;
+};
+
 namespace {
 std::function<std::shared_ptr<ImageData>(const std::string&)> g_imageLoader;
-std::map<std::string, std::shared_ptr<Font>>& FontCache() {
-  static std::map<std::string, std::shared_ptr<Font>> c;
-  return c;
+
+// The UI state of the current world; with no world (a tool that only loads pictures), one of its own.
+UiContext& Ui() {
+  if (World* w = World::Current()) return w->Part<UiContext>();
+  static UiContext loose;
+  return loose;
 }
-std::map<std::string, std::shared_ptr<Sprite>>& SpriteCache() {
-  static std::map<std::string, std::shared_ptr<Sprite>> c;
-  return c;
-}
+
 const nlohmann::json& SpriteTable() {
-  static nlohmann::json table = [] {
+  auto& t = Ui().spriteTable;
+  if (!t) {
     auto j = Resources::LoadJson("Sprites/sprites");
-    return j ? *j : nlohmann::json::object();
-  }();
-  return table;
+    t = j ? *j : nlohmann::json::object();
+  }
+  return *t;
 }
 }  // namespace
 
@@ -74,7 +107,7 @@ bool PngSize(const std::string& path, int& w, int& h) {
 }  // namespace
 
 std::shared_ptr<Font> LoadFont(const std::string& resPath) {
-  auto& cache = FontCache();
+  auto& cache = Ui().fonts;
   if (auto it = cache.find(resPath); it != cache.end()) return it->second;
   std::string name = resPath;
   int face = 0;
@@ -95,7 +128,7 @@ std::shared_ptr<Font> LoadFont(const std::string& resPath) {
 
 std::shared_ptr<Sprite> LoadSprite(const std::string& nameOrPath) {
   if (nameOrPath.empty()) return nullptr;
-  auto& cache = SpriteCache();
+  auto& cache = Ui().sprites;
   if (auto it = cache.find(nameOrPath); it != cache.end()) return it->second;
   std::string path = nameOrPath;
   float border[4] = {0, 0, 0, 0};
@@ -156,13 +189,6 @@ Color ParseColor(const nlohmann::json& j, Color def) {
 
 // ---- canvas ----------------------------------------------------------------
 
-namespace {
-std::vector<Canvas*>& Canvases() {
-  static std::vector<Canvas*> v;
-  return v;
-}
-}  // namespace
-
 float CanvasScaleFor(Vec2 screen, Vec2 ref, float match) {
   float t = Clamp01(match);
   float a = std::log2(screen.x / ref.x), b = std::log2(screen.y / ref.y);
@@ -185,6 +211,7 @@ void Canvas::SetScreen(Vec2 px) {
 
 void Canvas::Refresh() {
   scale_ = CanvasScaleFor(screen_, referenceResolution, matchWidthOrHeight);
+  if (ctx_) ctx_->hitsValid = false;
   if (node) {
     node->rect.anchorMin = node->rect.anchorMax = node->rect.pivot = {0.5f, 0.5f};
     node->rect.anchoredPosition = {0, 0};
@@ -203,7 +230,7 @@ Vec2 Canvas::ScreenToCanvas(Vec2 px) const {
 }
 
 std::vector<Canvas*> Canvas::AllSorted() {
-  auto& all = Canvases();
+  auto& all = Ui().canvases;
   std::vector<Canvas*> out;
   for (auto* c : all)
     if (c->node && !c->node->IsDestroyed()) out.push_back(c);
@@ -211,16 +238,18 @@ std::vector<Canvas*> Canvas::AllSorted() {
   return out;
 }
 
-Canvas::Canvas() {
+Canvas::Canvas() : ctx_(&Ui()) {
   kinds_ = kCanvas;
-  Canvases().push_back(this);
+  ctx_->canvases.push_back(this);
 }
-Canvas::~Canvas() { std::erase(Canvases(), this); }
+Canvas::~Canvas() {
+  if (ctx_) std::erase(ctx_->canvases, this);
+}
 
 void CanvasGroup::Deserialize(const nlohmann::json& d) {
   alpha = d.value("alpha", alpha);
   interactable = d.value("interactable", interactable);
-  blocksRaycasts = d.value("blocksRaycasts", blocksRaycasts);
+  blocksRaycasts = d.value("blocksRaycasts", static_cast<bool>(blocksRaycasts));
   ignoreParentGroups = d.value("ignoreParentGroups", ignoreParentGroups);
 }
 
@@ -228,7 +257,7 @@ void CanvasGroup::Deserialize(const nlohmann::json& d) {
 
 void Graphic::Deserialize(const nlohmann::json& d) {
   if (d.contains("color")) color = ParseColor(d["color"], color);
-  raycastTarget = d.value("raycastTarget", raycastTarget);
+  raycastTarget = d.value("raycastTarget", static_cast<bool>(raycastTarget));
 }
 
 bool Graphic::HitTest(Vec2 local) const { return node->LocalRect().Contains(local); }
@@ -411,14 +440,25 @@ void Button::OnPointerClick(PointerEvent&) {
 // ---- tree walks ------------------------------------------------------------
 
 namespace {
-// Calls fn(node, toScreen, alpha, clip) for every visible node in draw order.
+// Calls fn(node, toScreen, localRect, state) for every active node in draw order; fn returns whether to go on
+// into the children.
 struct WalkState {
   Affine toScreen;
   float alpha = 1;
   bool blocks = true;
+  bool hidden = false;  // under a group with no visible alpha: not drawn, though it may take touches
   bool hasClip = false;
   Rect clip;
 };
+
+// The first component of a kind (Component::Kind), found by its bit instead of a cast.
+template <class T>
+T* FirstOfKind(const Node* n, uint8_t kind) {
+  if (!(n->Kinds() & kind)) return nullptr;
+  for (auto& c : n->Components())
+    if (c->Kinds() & kind) return static_cast<T*>(c.get());
+  return nullptr;
+}
 
 Rect BoundsOf(const Affine& toScreen, Rect r) {
   Vec2 p[4] = {toScreen.Apply({r.x, r.y}), toScreen.Apply({r.x + r.w, r.y}), toScreen.Apply({r.x, r.y + r.h}),
@@ -445,22 +485,61 @@ Affine CanvasRootToScreen(const Canvas& c) {
 }
 
 template <class Fn>
-void Walk(Node* n, const Affine& parentToScreen, Vec2 parentSize, WalkState st, Fn&& fn) {
+void Walk(Node* n, const Affine& parentToScreen, Rect parentRect, WalkState st, Fn&& fn) {
   if (!n->ActiveSelf() || n->IsDestroyed()) return;
   // A canvas further down draws and takes touches in its own pass, in its own sorting order.
-  if (auto* c = n->GetComponent<Canvas>(); c && c->enabled) return;
-  Affine toScreen = parentToScreen * n->LocalToParent();
-  if (auto* g = n->GetComponent<CanvasGroup>()) {
+  if (auto* c = FirstOfKind<Canvas>(n, Component::kCanvas); c && c->enabled) return;
+  // The parent's rect is known here, so neither is worked out again from the root.
+  Rect local = n->LocalRectIn({parentRect.w, parentRect.h});
+  Affine toScreen = parentToScreen * n->LocalToParentIn(parentRect);
+  if (auto* g = FirstOfKind<CanvasGroup>(n, Component::kGroup)) {
     st.alpha = g->ignoreParentGroups ? g->alpha : st.alpha * g->alpha;
     if (!g->blocksRaycasts) st.blocks = false;
   }
-  if (!fn(n, toScreen, st)) return;
-  if (n->GetComponent<RectMask>()) {
-    Rect b = BoundsOf(toScreen, n->LocalRect());
+  if (!fn(n, toScreen, local, st)) return;
+  if (st.alpha <= 0.001f) st.hidden = true;
+  if (n->Kinds() & Component::kMask) {
+    Rect b = BoundsOf(toScreen, local);
     st.clip = st.hasClip ? Intersect(st.clip, b) : b;
     st.hasClip = true;
   }
-  for (size_t i = 0; i < n->Children().size(); ++i) Walk(n->Child(static_cast<int>(i)), toScreen, {}, st, fn);
+  for (size_t i = 0; i < n->Children().size(); ++i) Walk(n->Child(static_cast<int>(i)), toScreen, local, st, fn);
+}
+
+// Adds the graphics of a node that a touch may reach.
+void RecordHits(std::vector<HitEntry>& hits, const Canvas* canvas, Node* n, const Affine& toScreen, Rect local,
+                const WalkState& s) {
+  if (!s.blocks || !(n->Kinds() & Component::kGraphic)) return;
+  bool any = false;
+  for (auto& comp : n->Components())
+    if ((comp->Kinds() & Component::kGraphic) && comp->enabled &&
+        static_cast<Graphic*>(comp.get())->raycastTarget) {
+      any = true;
+      break;
+    }
+  if (!any) return;
+  Affine inv = toScreen.Inverse();
+  for (auto& comp : n->Components()) {
+    if (!(comp->Kinds() & Component::kGraphic)) continue;
+    auto* g = static_cast<Graphic*>(comp.get());
+    if (!g->enabled || !g->raycastTarget) continue;
+    hits.push_back({g, canvas, inv, local, s.hasClip, s.clip});
+  }
+}
+
+// Whether the hits recorded last still hold.
+bool HitsHold(const UiContext& ui) {
+  World* w = World::Current();
+  return ui.hitsValid && w && ui.hitsFrame == w->FrameCount() && ui.hitsVersion == w->StructureVersion();
+}
+
+void StampHits(UiContext& ui) {
+  World* w = World::Current();
+  ui.hitsValid = w != nullptr;
+  if (w) {
+    ui.hitsFrame = w->FrameCount();
+    ui.hitsVersion = w->StructureVersion();
+  }
 }
 }  // namespace
 
@@ -488,9 +567,8 @@ private:
   DrawList& list_;
 };
 
-// One list per renderer drawn on, kept between frames (its memory, and the backdrop it saw last).
 DrawList& ListFor(IRenderer* r) {
-  static std::vector<std::pair<IRenderer*, std::unique_ptr<DrawList>>> lists;
+  auto& lists = Ui().drawLists;
   for (auto& [k, l] : lists)
     if (k == r) return *l;
   if (lists.size() >= 4) lists.erase(lists.begin());
@@ -512,6 +590,9 @@ void DrawUI(IRenderer* real, std::vector<std::string>* texts) {
   DrawContext ctx;
   ctx.renderer = r;
   ctx.texts = texts;
+  // The walk that draws also records what takes touches, so the pointer needs no walk of its own.
+  UiContext& ui = Ui();
+  ui.hits.clear();
   for (Canvas* c : Canvas::AllSorted()) {
     if (!c->node->ActiveInHierarchy()) continue;
     ctx.canvas = c;
@@ -520,8 +601,11 @@ void DrawUI(IRenderer* real, std::vector<std::string>* texts) {
     // The root's own placement is the identity: start from its children.
     WalkState st;
     bool clipSet = false;
-    auto visit = [&](Node* n, const Affine& toScreen, const WalkState& s) {
-      if (s.alpha <= 0.001f) return false;
+    auto visit = [&](Node* n, const Affine& toScreen, Rect local, const WalkState& s) {
+      if (n != root) RecordHits(ui.hits, c, n, toScreen, local, s);
+      // Not drawn; what is below may still take touches, unless a group lets them through.
+    if (s.hidden || s.alpha <= 0.001f) return s.blocks;
+      if (!(n->Kinds() & Component::kGraphic)) return true;
       if (r) {
         if (s.hasClip) {
           r->SetClip(&s.clip);
@@ -532,24 +616,30 @@ void DrawUI(IRenderer* real, std::vector<std::string>* texts) {
         }
       }
       for (auto& comp : n->Components())
-        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled) g->Draw(ctx, toScreen, s.alpha);
+        if ((comp->Kinds() & Component::kGraphic) && comp->enabled)
+          static_cast<Graphic*>(comp.get())->Draw(ctx, toScreen, s.alpha);
       return true;
     };
-    if (auto* g = root->GetComponent<CanvasGroup>()) st.alpha = g->alpha;
-    visit(root, base, st);
-    for (size_t i = 0; i < root->Children().size(); ++i) Walk(root->Child(static_cast<int>(i)), base, {}, st, visit);
+    if (auto* g = FirstOfKind<CanvasGroup>(root, Component::kGroup)) {
+      st.alpha = g->alpha;
+      st.blocks = g->blocksRaycasts;
+    }
+    Rect rootRect = root->LocalRect();
+    visit(root, base, rootRect, st);
+    for (size_t i = 0; i < root->Children().size(); ++i)
+      Walk(root->Child(static_cast<int>(i)), base, rootRect, st, visit);
     if (r && clipSet) r->SetClip(nullptr);
   }
+  StampHits(ui);
   if (list) list->Replay(*real);
 }
 
 Rect ScreenBounds(const Node* n) {
   // Placed by the nearest canvas: a canvas inside another one has a scaler of its own.
   const Node* root = n;
-  while (root->Parent() && !root->GetComponent<Canvas>()) root = root->Parent();
-  auto* c = root->GetComponent<Canvas>();
+  while (root->Parent() && !FirstOfKind<Canvas>(root, Component::kCanvas)) root = root->Parent();
+  auto* c = FirstOfKind<Canvas>(root, Component::kCanvas);
   Affine base = c ? CanvasRootToScreen(*c) : Affine{};
-  Affine chain;
   std::vector<const Node*> path;
   for (const Node* p = n; p && p != root; p = p->Parent()) path.push_back(p);
   Affine m = base;
@@ -561,7 +651,7 @@ bool IsVisible(const Node* n) {
   if (!n->ActiveInHierarchy() || n->IsDestroyed()) return false;
   float alpha = 1;
   for (const Node* p = n; p; p = p->Parent())
-    if (auto* g = p->GetComponent<CanvasGroup>()) {
+    if (auto* g = FirstOfKind<CanvasGroup>(p, Component::kGroup)) {
       alpha *= g->alpha;
       if (g->ignoreParentGroups) break;
     }
@@ -570,40 +660,76 @@ bool IsVisible(const Node* n) {
 
 // ---- pointer routing -------------------------------------------------------
 
-Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos, bool honourBlocks) {
-  auto canvases = Canvas::AllSorted();
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    Canvas* c = *it;
+namespace {
+// Records what takes touches without drawing (no frame was drawn since the tree changed).
+void WalkHits(UiContext& ui) {
+  ui.hits.clear();
+  for (Canvas* c : Canvas::AllSorted()) {
     if (!c->node->ActiveInHierarchy()) continue;
-    Node* hit = nullptr;
     Affine base = CanvasRootToScreen(*c);
     WalkState st;
-    if (auto* g = c->node->GetComponent<CanvasGroup>()) st.blocks = g->blocksRaycasts;
-    // Last drawn wins: keep overwriting while walking in draw order.
-    auto visit = [&](Node* n, const Affine& toScreen, const WalkState& s) {
-      if (!s.blocks && honourBlocks) return false;
-      if (!honourBlocks && s.alpha <= 0.001f) return false;  // looking through blocks, not through hidden things
-      if (s.hasClip && !s.clip.Contains(px)) return true;
-      for (auto& comp : n->Components()) {
-        auto* g = dynamic_cast<Graphic*>(comp.get());
-        if (!g || !g->enabled || !g->raycastTarget) continue;
-        Vec2 local = toScreen.Inverse().Apply(px);
-        if (g->HitTest(local)) {
-          hit = n;
-          break;
-        }
-      }
+    if (auto* g = FirstOfKind<CanvasGroup>(c->node, Component::kGroup)) st.blocks = g->blocksRaycasts;
+    auto visit = [&](Node* n, const Affine& toScreen, Rect local, const WalkState& s) {
+      if (!s.blocks) return false;  // nothing below takes a touch
+      RecordHits(ui.hits, c, n, toScreen, local, s);
       return true;
     };
+    Rect rootRect = c->node->LocalRect();
     for (size_t i = 0; i < c->node->Children().size(); ++i)
-      Walk(c->node->Child(static_cast<int>(i)), base, {}, st, visit);
-    if (hit) {
-      if (canvasPos) *canvasPos = c->ScreenToCanvas(px);
-      return hit;
+      Walk(c->node->Child(static_cast<int>(i)), base, rootRect, st, visit);
+  }
+  StampHits(ui);
+}
+}  // namespace
+
+Node* PointerSystem::Raycast(Vec2 px, Vec2* canvasPos, bool honourBlocks) {
+  if (!honourBlocks) {
+    // Looking through groups that block touches, though not through hidden things: a walk of its own.
+    auto canvases = Canvas::AllSorted();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+      Canvas* c = *it;
+      if (!c->node->ActiveInHierarchy()) continue;
+      Node* hit = nullptr;
+      WalkState st;
+      auto visit = [&](Node* n, const Affine& toScreen, Rect, const WalkState& s) {
+        if (s.alpha <= 0.001f) return false;
+        if (s.hasClip && !s.clip.Contains(px)) return true;
+        if (!(n->Kinds() & Component::kGraphic)) return true;
+        for (auto& comp : n->Components()) {
+          if (!(comp->Kinds() & Component::kGraphic)) continue;
+          auto* g = static_cast<Graphic*>(comp.get());
+          if (g->enabled && g->raycastTarget && g->HitTest(toScreen.Inverse().Apply(px))) {
+            hit = n;  // last drawn wins
+            break;
+          }
+        }
+        return true;
+      };
+      Rect rootRect = c->node->LocalRect();
+      for (size_t i = 0; i < c->node->Children().size(); ++i)
+        Walk(c->node->Child(static_cast<int>(i)), CanvasRootToScreen(*c), rootRect, st, visit);
+      if (hit) {
+        if (canvasPos) *canvasPos = c->ScreenToCanvas(px);
+        return hit;
+      }
     }
+    return nullptr;
+  }
+  UiContext& ui = Ui();
+  if (!HitsHold(ui)) WalkHits(ui);
+  // From the top of the draw order down: the first graphic that takes the point is the one on top.
+  for (auto it = ui.hits.rbegin(); it != ui.hits.rend(); ++it) {
+    const HitEntry& e = *it;
+    if (e.hasClip && !e.clip.Contains(px)) continue;
+    Vec2 local = e.fromScreen.Apply(px);
+    if (!e.local.Contains(local) || !e.graphic->HitTest(local)) continue;
+    if (canvasPos) *canvasPos = e.canvas->ScreenToCanvas(px);
+    return e.graphic->node;
   }
   return nullptr;
 }
+
+void InvalidateHits() { Ui().hitsValid = false; }
 
 namespace {
 template <class H>
@@ -619,7 +745,8 @@ H* As(const OwnerRef& r) {
 }
 }  // namespace
 
-void PointerSystem::UpdateHover(Node* hit, PointerEvent& e) {
+bool PointerSystem::UpdateHover(Node* hit, PointerEvent& e) {
+  bool called = false;
   std::vector<Node*> chain;
   for (Node* n = hit; n; n = n->Parent()) chain.push_back(n);
   std::vector<OwnerRef> now;
@@ -631,7 +758,10 @@ void PointerSystem::UpdateHover(Node* hit, PointerEvent& e) {
     if (still) continue;
     Node* n = const_cast<Node*>(static_cast<const Node*>(old.ptr));
     for (auto& c : n->Components())
-      if (auto* h = dynamic_cast<IPointerExitHandler*>(c.get()); h && c->enabled) h->OnPointerExit(e);
+      if (auto* h = dynamic_cast<IPointerExitHandler*>(c.get()); h && c->enabled) {
+        h->OnPointerExit(e);
+        called = true;
+      }
   }
   for (auto it = now.rbegin(); it != now.rend(); ++it) {
     bool was = std::any_of(hovered_.begin(), hovered_.end(), [&](const OwnerRef& r) { return r.ptr == it->ptr && r.Alive(); });
@@ -639,9 +769,13 @@ void PointerSystem::UpdateHover(Node* hit, PointerEvent& e) {
     Node* n = const_cast<Node*>(static_cast<const Node*>(it->ptr));
     if (!it->Alive()) continue;
     for (auto& c : n->Components())
-      if (auto* h = dynamic_cast<IPointerEnterHandler*>(c.get()); h && c->enabled) h->OnPointerEnter(e);
+      if (auto* h = dynamic_cast<IPointerEnterHandler*>(c.get()); h && c->enabled) {
+        h->OnPointerEnter(e);
+        called = true;
+      }
   }
   hovered_ = std::move(now);
+  return called;
 }
 
 void PointerSystem::Down(Vec2 px) {
@@ -659,6 +793,7 @@ void PointerSystem::Down(Vec2 px) {
   clickTarget_ = OwnerRef(click);
   drag_ = OwnerRef(FindHandler<IDragHandler>(hit));
   if (auto* h = As<IPointerDownHandler>(press_)) h->OnPointerDown(e);
+  InvalidateHits();  // the handlers may have moved things
 }
 
 void PointerSystem::Move(Vec2 px) {
@@ -668,7 +803,7 @@ void PointerSystem::Move(Vec2 px) {
   e.delta = px - pos_;
   pos_ = px;
   Node* hit = Raycast(px, &e.canvasPos);
-  UpdateHover(hit, e);
+  if (UpdateHover(hit, e)) InvalidateHits();
   if (!pressed_) return;
   if (!dragging_ && drag_.Alive() && (px - pressPos_).Length() >= dragThresholdPx) {
     dragging_ = true;
@@ -684,6 +819,7 @@ void PointerSystem::Move(Vec2 px) {
   if (dragging_) {
     e.dragging = true;
     if (auto* h = As<IDragHandler>(drag_)) h->OnDrag(e);
+    InvalidateHits();
   }
 }
 
@@ -707,6 +843,7 @@ void PointerSystem::Up(Vec2 px) {
   press_ = clickTarget_ = drag_ = OwnerRef();
   // A finger that lifts leaves whatever it was over.
   UpdateHover(nullptr, e);
+  InvalidateHits();
 }
 
 void PointerSystem::Reset() {

@@ -28,6 +28,8 @@ Color ParseColor(const nlohmann::json& j, Color def = Color::White());
 
 // ---- canvas ----------------------------------------------------------------
 
+struct UiContext;
+
 // Sits on a root node. Its rect is the screen in canvas units.
 class Canvas : public Component {
 public:
@@ -51,6 +53,8 @@ public:
   void Refresh();
 
 private:
+  friend struct UiContext;
+  UiContext* ctx_;  // of the world it was made in
   Vec2 screen_{1080, 1920};
   float scale_ = 1;
 };
@@ -67,7 +71,7 @@ public:
   void Deserialize(const nlohmann::json& d) override;
   float alpha = 1;
   bool interactable = true;
-  bool blocksRaycasts = true;
+  Flag blocksRaycasts{this, Flag::Watched, true};
   bool ignoreParentGroups = false;
 };
 
@@ -87,7 +91,7 @@ public:
   Graphic() { kinds_ = kGraphic; }
   void Deserialize(const nlohmann::json& d) override;
   Color color = Color::White();
-  bool raycastTarget = true;
+  Flag raycastTarget{this, Flag::Watched, true};
   virtual void Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {}
   // Whether a point in this node's local space hits this graphic.
   virtual bool HitTest(Vec2 local) const;
@@ -194,13 +198,16 @@ public:
   bool IsPressed() const { return pressed_; }
   Vec2 Position() const { return pos_; }
   // The top graphic's node under a window point, honouring groups and masks. With `honourBlocks` false,
-  // groups that block touches are looked through (to tell what such a group hides).
+  // groups that block touches are looked through (to tell what such a group hides). It looks through what the
+  // last walk recorded, from the top: touches reach what the frame showed. A change of the tree, a new frame or
+  // a delivered pointer event has it walk again.
   static Node* Raycast(Vec2 screenPx, Vec2* canvasPos = nullptr, bool honourBlocks = true);
   float dragThresholdPx = 10;
   void Reset();
 
 private:
-  void UpdateHover(Node* hit, PointerEvent& e);
+  // Whether an enter or exit handler ran.
+  bool UpdateHover(Node* hit, PointerEvent& e);
   bool pressed_ = false;
   Vec2 pos_, pressPos_;
   OwnerRef press_, clickTarget_, drag_;
@@ -226,5 +233,7 @@ const DrawList* LastDrawList(IRenderer* r);
 Rect ScreenBounds(const Node* n);
 // Whether a node is active and drawn with visible alpha (groups included).
 bool IsVisible(const Node* n);
+// Makes the next raycast walk the tree again (after something moved that the pointer must see at once).
+void InvalidateHits();
 
 }  // namespace eng
