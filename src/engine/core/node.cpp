@@ -304,7 +304,25 @@ Affine Node::LocalToParentIn(Rect pr) const {
   return Affine::TRS(pos, rect.rotation, {rect.localScale.x, rect.localScale.y});
 }
 
-Affine Node::LocalToWorld() const { return parent_ ? parent_->LocalToWorld() * LocalToParent() : LocalToParent(); }
+Affine Node::LocalToWorld() const {
+  // From the root down, each rect made from its parent's: one step a level (asking each node its parent's rect
+  // would work the chain out again at every level).
+  constexpr int kMaxDepth = 64;
+  const Node* chain[kMaxDepth];
+  int depth = 0;
+  for (const Node* p = this; p; p = p->parent_) {
+    if (depth == kMaxDepth) return parent_->LocalToWorld() * LocalToParent();
+    chain[depth++] = p;
+  }
+  const Node* root = chain[depth - 1];
+  Affine m = root->LocalToParent();
+  Rect pr = root->LocalRectIn({0, 0});
+  for (int i = depth - 2; i >= 0; --i) {
+    m = m * chain[i]->LocalToParentIn(pr);
+    pr = chain[i]->LocalRectIn({pr.w, pr.h});
+  }
+  return m;
+}
 
 Vec3 Node::WorldPosition() const {
   Vec2 p = LocalToWorld().Apply({0, 0});
