@@ -8,6 +8,7 @@ KES_PACKAGES+=(libnotify-dev)  # reminders shown by kestrova-notify
 KES_PACKAGES+=(libcpp-httplib-dev libsodium-dev libhiredis-dev redis-server)  # kestrova-server, its stores and their tests
 KES_PACKAGES+=(ffmpeg)  # the promotion fixture maker (tools/promo)
 KES_PACKAGES+=(libpixman-1-dev)  # software compositing of fills and turned pictures
+KES_PACKAGES+=(emscripten ninja-build dpkg-dev tcl chromium chromium-driver)  # the browser build (./play --web: emscripten, Debian sources unpacked by dpkg-source, SQLite's amalgamation made with tclsh) and its test in headless Chromium
 
 kes_install_deps() {
   local missing=()

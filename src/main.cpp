@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     std::cout << RunnerHelpText();
     return 0;
   }
-  GameHost host(opt);
+  // On the heap: in the browser the frame loop outlives main's stack. The process ends with _Exit either way.
+  GameHost& host = *new GameHost(opt);
   if (!host.Boot()) {
     eng::LogError("the game could not start");
     return 1;

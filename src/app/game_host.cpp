@@ -33,6 +33,8 @@
 #include "engine/loc/localization.h"
 #include "engine/prefs/dir_lock.h"
 #include "engine/prefs/preferences.h"
+#include "platform/frame_loop.h"
+#include "platform/page_bridge.h"
 #include "engine/res/paths.h"
 #include "engine/res/settings.h"
 #include "popups/popup_base.h"
@@ -160,6 +162,7 @@ void GameHost::CloseForExit() {
 }
 
 GameHost::~GameHost() {
+  SetPageStateReader(nullptr);
   if (_engine && !_closed) Application::OnApplicationQuit();
   OnlineServices::Get().Shutdown();
   OnlineServices::Get().ClearHandlers();
@@ -231,6 +234,7 @@ bool GameHost::Boot() {
 
   LoadScene("Splash");
   Frame(0);  // builds the splash scene
+  SetPageStateReader([this] { return Dump(); });
   return true;
 }
 
@@ -470,66 +474,73 @@ int GameHost::RunScript(std::istream& in, std::ostream& out) {
 }
 
 int GameHost::RunWindow() {
-  std::ifstream script;
+  // What the frames keep lives on the heap: in the browser the loop outlives this call's stack.
+  struct Loop {
+    std::ifstream script;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::vector<eng::InputEvent> events;
+    double scriptWait = 0;  // a visible script waits in real time for its advances
+  };
+  auto loop = std::make_shared<Loop>();
   if (!_opt.scriptFile.empty()) {
-    script.open(_opt.scriptFile);
-    if (!script) {
+    loop->script.open(_opt.scriptFile);
+    if (!loop->script) {
       ++errors;
       eng::LogError("cannot open script " + _opt.scriptFile);
     }
   }
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
-  // Never faster than the display shows: without a vsync that holds the frame, sleep out the rest of it. A
-  // little short of the full period, so a real vsync is never missed.
+  // Never faster than the display shows.
   const float hz = _window->RefreshRate();
-  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(0.95 / hz));
   eng::Log("[render] frames capped at " + std::to_string(static_cast<int>(std::lround(hz))) + " Hz");
-  std::vector<eng::InputEvent> events;
-  double scriptWait = 0;  // a visible script waits in real time for its advances
-  while (!_engine->quitRequested) {
-    events.clear();
-    if (!_window->PollEvents(events)) break;
-    eng::Vec2 size = _window->SizePx();
-    if (size.x != _screen.x || size.y != _screen.y) {
-      _screen = size;
-      eng::Screen::SetSizePx(size);
-    }
-    for (auto& e : events) {
-      switch (e.type) {
-        case eng::InputEvent::PointerDown: _engine->pointer.Down(e.pos); break;
-        case eng::InputEvent::PointerMove: _engine->pointer.Move(e.pos); break;
-        case eng::InputEvent::PointerUp: _engine->pointer.Up(e.pos); break;
-        case eng::InputEvent::Back: _engine->input.PressBack(); break;
-        case eng::InputEvent::Text: KeyboardPlay::OnText(e.text); break;
-        case eng::InputEvent::Enter: KeyboardPlay::OnKey(KeyboardPlay::Key::Enter); break;
-        case eng::InputEvent::Backspace: KeyboardPlay::OnKey(KeyboardPlay::Key::Backspace); break;
-        case eng::InputEvent::Quit: _engine->quitRequested = true; break;
-        case eng::InputEvent::FocusLost: Application::OnApplicationPause(true); break;
-        case eng::InputEvent::FocusGained: Application::OnApplicationPause(false); break;
-        default: break;
-      }
-    }
-    auto now = clock::now();
-    float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-    last = now;
-    if (script.is_open()) {
-      scriptWait -= dt;
-      std::string line;
-      while (scriptWait <= 0 && std::getline(script, line)) {
-        auto parsed = SplitScriptLine(line);
-        BuiltinCommand c;
-        std::string usage;
-        if (parsed && parsed->cmd == "advance" && ParseBuiltin(*parsed, c, usage)) {
-          scriptWait = c.seconds;
-          continue;
-        }
-        if (!RunCommand(line, std::cout)) _engine->quitRequested = true;
-      }
-      if (!script) script.close();
-    }
-    Frame(dt);
-    std::this_thread::sleep_until(now + period);
-  }
+  RunFrameLoop(hz, [this, loop] { return WindowFrame(*loop); });
   return ExitStatus();
+}
+
+template <class Loop>
+bool GameHost::WindowFrame(Loop& loop) {
+  if (_engine->quitRequested) return false;
+  auto& events = loop.events;
+  auto& script = loop.script;
+  events.clear();
+  if (!_window->PollEvents(events)) return false;
+  eng::Vec2 size = _window->SizePx();
+  if (size.x != _screen.x || size.y != _screen.y) {
+    _screen = size;
+    eng::Screen::SetSizePx(size);
+  }
+  for (auto& e : events) {
+    switch (e.type) {
+      case eng::InputEvent::PointerDown: _engine->pointer.Down(e.pos); break;
+      case eng::InputEvent::PointerMove: _engine->pointer.Move(e.pos); break;
+      case eng::InputEvent::PointerUp: _engine->pointer.Up(e.pos); break;
+      case eng::InputEvent::Back: _engine->input.PressBack(); break;
+      case eng::InputEvent::Text: KeyboardPlay::OnText(e.text); break;
+      case eng::InputEvent::Enter: KeyboardPlay::OnKey(KeyboardPlay::Key::Enter); break;
+      case eng::InputEvent::Backspace: KeyboardPlay::OnKey(KeyboardPlay::Key::Backspace); break;
+      case eng::InputEvent::Quit: _engine->quitRequested = true; break;
+      case eng::InputEvent::FocusLost: Application::OnApplicationPause(true); break;
+      case eng::InputEvent::FocusGained: Application::OnApplicationPause(false); break;
+      default: break;
+    }
+  }
+  auto now = std::chrono::steady_clock::now();
+  float dt = std::min(0.1f, std::chrono::duration<float>(now - loop.last).count());
+  loop.last = now;
+  if (script.is_open()) {
+    loop.scriptWait -= dt;
+    std::string line;
+    while (loop.scriptWait <= 0 && std::getline(script, line)) {
+      auto parsed = SplitScriptLine(line);
+      BuiltinCommand c;
+      std::string usage;
+      if (parsed && parsed->cmd == "advance" && ParseBuiltin(*parsed, c, usage)) {
+        loop.scriptWait = c.seconds;
+        continue;
+      }
+      if (!RunCommand(line, std::cout)) _engine->quitRequested = true;
+    }
+    if (!script) script.close();
+  }
+  Frame(dt);
+  return !_engine->quitRequested;
 }

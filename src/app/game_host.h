@@ -78,6 +78,9 @@ public:
   static void AddDumpMember(DumpHandler h);
 
 private:
+  // One frame of the window: input, a visible script's lines, the frame. False once the game should end.
+  template <class Loop>
+  bool WindowFrame(Loop& loop);
   void Frame(float dt);
   void OpenStartLevel();
   GameOptions _opt;

@@ -1,13 +1,12 @@
 #include "crosspromo/new_cross_promotion_util.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <cstdint>
 #include <ctime>
 
 #include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "engine/net/web_request.h"
 #include "engine/res/settings.h"
 #include "platform/open_url.h"
 
@@ -211,10 +210,4 @@ bool NewCrossPromotionUtil::PngSize(const std::string& bytes, int& w, int& h) {
   return true;
 }
 
-std::string NewCrossPromotionUtil::EscapeSegment(const std::string& segment) {
-  char* e = curl_easy_escape(nullptr, segment.c_str(), static_cast<int>(segment.size()));
-  if (!e) return "";
-  std::string out = e;
-  curl_free(e);
-  return out;
-}
+std::string NewCrossPromotionUtil::EscapeSegment(const std::string& segment) { return eng::UrlEscape(segment); }

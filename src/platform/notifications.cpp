@@ -70,6 +70,11 @@ std::vector<ScheduledNotification> Load() {
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   if (argv.empty()) return -1;
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs.
+  if (output) *output = "programs cannot be started in the browser";
+  return -1;
+#else
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -99,6 +104,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 // ---- recording ----------------------------------------------------------------------------------------------------

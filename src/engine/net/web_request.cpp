@@ -296,4 +296,12 @@ size_t WebClient::Pending() const {
   return _impl->pending;
 }
 
+std::string UrlEscape(const std::string& text) {
+  char* e = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  if (!e) return "";
+  std::string out = e;
+  curl_free(e);
+  return out;
+}
+
 }  // namespace eng

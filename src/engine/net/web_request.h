@@ -71,4 +71,7 @@ private:
   std::unique_ptr<Impl> _impl;
 };
 
+// Percent-encodes one path or query segment: every byte but letters, digits and -._~.
+std::string UrlEscape(const std::string& text);
+
 }  // namespace eng

@@ -16,21 +16,37 @@ void WaitAwaiter::await_suspend(Handle h) {
   s->pred = std::move(pred);
 }
 
-std::coroutine_handle<> FinalAwaiter::await_suspend(Handle h) noexcept {
+// With inline resumes, the routine resumed here may destroy this one's frame (the parent ends the child it
+// awaited): nothing of either frame is touched after the resume.
+KES_ROUTINE_HANDOVER FinalAwaiter::await_suspend(Handle h) noexcept {
   Promise& p = h.promise();
   if (p.parent) {
     if (p.state) p.state->leaf = p.parent;
+#ifdef KES_ROUTINE_RESUME_INLINE
+    Handle parent = p.parent;
+    parent.resume();
+    return;
+#else
     return p.parent;
+#endif
   }
+#ifndef KES_ROUTINE_RESUME_INLINE
   return std::noop_coroutine();
+#endif
 }
 
-std::coroutine_handle<> NestedAwaiter::await_suspend(Handle parent) {
+KES_ROUTINE_HANDOVER NestedAwaiter::await_suspend(Handle parent) {
   Promise& cp = child._h.promise();
   cp.state = parent.promise().state;
   cp.parent = parent;
   if (cp.state) cp.state->leaf = child._h;
-  return child._h;  // the nested routine runs at once, inline
+  // The nested routine runs at once, inline.
+#ifdef KES_ROUTINE_RESUME_INLINE
+  Handle c = child._h;
+  c.resume();
+#else
+  return child._h;
+#endif
 }
 
 void NestedAwaiter::await_resume() {

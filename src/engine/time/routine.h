@@ -28,6 +28,19 @@
 #include <utility>
 #include <vector>
 
+// Handing over between a nested routine and its parent is a tail call (symmetric transfer). The clang of the
+// browser build (emscripten 3.1.6) emits those only with WebAssembly tail calls, which it miscompiles in C code;
+// there the hand-over resumes the other routine from inside the suspend instead. Nesting is shallow, so the
+// extra stack depth is a few frames.
+#if defined(__EMSCRIPTEN__) && !defined(KES_ROUTINE_RESUME_INLINE)
+#define KES_ROUTINE_RESUME_INLINE 1
+#endif
+#ifdef KES_ROUTINE_RESUME_INLINE
+#define KES_ROUTINE_HANDOVER void
+#else
+#define KES_ROUTINE_HANDOVER std::coroutine_handle<>
+#endif
+
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
 
@@ -141,7 +154,7 @@ struct NestedAwaiter;
 
 struct FinalAwaiter {
   bool await_ready() const noexcept { return false; }
-  std::coroutine_handle<> await_suspend(Handle h) noexcept;
+  KES_ROUTINE_HANDOVER await_suspend(Handle h) noexcept;
   void await_resume() const noexcept {}
 };
 
@@ -207,7 +220,7 @@ namespace routine_detail {
 struct NestedAwaiter {
   Routine child;
   bool await_ready() const noexcept { return !child._h; }
-  std::coroutine_handle<> await_suspend(Handle parent);
+  KES_ROUTINE_HANDOVER await_suspend(Handle parent);
   void await_resume();
 };
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Serves the browser build on loopback: the page, the .wasm and the data package, compressed when the browser
+takes gzip (the build writes a .gz beside each large file), never cached stale (each build replaces them)."""
+import argparse
+import http.server
+import os
+import sys
+
+TYPES = {".wasm": "application/wasm", ".data": "application/octet-stream", ".js": "text/javascript",
+         ".html": "text/html; charset=utf-8", ".png": "image/png"}
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        ext = os.path.splitext(path)[1]
+        gz = path + ".gz"
+        use_gz = "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(gz)
+        target = gz if use_gz else path
+        if ext not in TYPES or not os.path.isfile(target):
+            self.send_error(404, "Not found")
+            return None
+        f = open(target, "rb")
+        self.send_response(200)
+        self.send_header("Content-Type", TYPES[ext])
+        if use_gz:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+        self.send_header("Cache-Control", "no-cache")
+        self.end_headers()
+        return f
+
+    def log_message(self, fmt, *args):
+        if not self.server.quiet:
+            super().log_message(fmt, *args)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__)
+    p.add_argument("--dir", required=True)
+    p.add_argument("--port", type=int, default=8780, help="0 picks a free port")
+    p.add_argument("--quiet", action="store_true")
+    a = p.parse_args()
+    os.chdir(a.dir)
+    srv = http.server.ThreadingHTTPServer(("127.0.0.1", a.port), Handler)
+    srv.quiet = a.quiet
+    print(f"http://127.0.0.1:{srv.server_address[1]}/", flush=True)
+    try:
+        srv.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
