@@ -162,7 +162,7 @@ void GameHost::CloseForExit() {
 }
 
 GameHost::~GameHost() {
-  SetPageStateReader(nullptr);
+  SetPageQuery(nullptr);
   if (_engine && !_closed) Application::OnApplicationQuit();
   OnlineServices::Get().Shutdown();
   OnlineServices::Get().ClearHandlers();
@@ -234,8 +234,19 @@ bool GameHost::Boot() {
 
   LoadScene("Splash");
   Frame(0);  // builds the splash scene
-  SetPageStateReader([this] { return Dump(); });
+  SetPageQuery([this](const std::string& q) { return PageQuery(q); });
   return true;
+}
+
+std::string GameHost::PageQuery(const std::string& q) {
+  if (q == "dump") return Dump();
+  if (q.rfind("where ", 0) == 0) {
+    eng::Node* n = FindVisibleNode(q.substr(6));
+    if (!n) return "null";
+    eng::Vec2 at = eng::ScreenBounds(n).Center();
+    return nlohmann::ordered_json{{"x", at.x}, {"y", at.y}}.dump();
+  }
+  return "null";
 }
 
 void GameHost::Frame(float dt) {

@@ -81,6 +81,8 @@ private:
   // One frame of the window: input, a visible script's lines, the frame. False once the game should end.
   template <class Loop>
   bool WindowFrame(Loop& loop);
+  // What the hosting page asks (platform/page_bridge.h).
+  std::string PageQuery(const std::string& q);
   void Frame(float dt);
   void OpenStartLevel();
   GameOptions _opt;

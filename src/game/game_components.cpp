@@ -83,6 +83,14 @@ void DumpInGame(void* orderedJson) {
   SolvingArea* sa = InGameManager::Instance->solvingArea;
   j["level"] = {{"stageIdx", sa->currSL.stageIdx}, {"levelIdx", sa->currSL.levelIdx}};
   j["wheel"] = sa->currStage.map;
+  // Where each tile of the wheel is, in screen pixels (a driver that plays by real pointer events needs it).
+  nlohmann::ordered_json tiles = nlohmann::ordered_json::array();
+  if (sa->blockPool)
+    for (WordBlock* t : sa->blockPool->PopList()) {
+      eng::Vec2 at = TileScreenPos(t);
+      tiles.push_back({{"letter", t->myText}, {"x", at.x}, {"y", at.y}});
+    }
+  j["tiles"] = tiles;
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   if (sa->cellParentPool) {
     const auto& list = sa->cellParentPool->PopList();

@@ -1,5 +1,5 @@
 #include "platform/page_bridge.h"
 
 #ifndef __EMSCRIPTEN__
-void SetPageStateReader(std::function<std::string()>) {}
+void SetPageQuery(std::function<std::string(const std::string&)>) {}
 #endif

@@ -1,7 +1,9 @@
 #pragma once
-// What the page hosting the game may read of it: the browser build hands the dump line to the page's script
-// (the browser test plays by pointer events and reads the state this way). The desktop has no page: no-op.
+// What the page hosting the game may ask of it, read only: the browser build hands the page's script the dump
+// line and where a node is on the screen (the browser test plays by pointer events this way). The desktop has no
+// page: no-op.
 #include <functional>
 #include <string>
 
-void SetPageStateReader(std::function<std::string()> reader);
+// `query` answers "dump" with the dump line and "where NAME" with {"x":..,"y":..} (screen pixels) or null.
+void SetPageQuery(std::function<std::string(const std::string&)> query);

@@ -10,7 +10,17 @@ std::function<bool()>& Frame() {
 }
 
 void OnAnimationFrame() {
-  if (!Frame()()) emscripten_cancel_main_loop();
+  static bool first = true;
+  bool more = Frame()();
+  if (first) {
+    first = false;
+    // The page (and the browser test) reads when the game first drew, from the navigation's start.
+    EM_ASM({
+      window['kesFirstFrameMs'] = performance.now();
+      console.log('[render] first frame ' + Math.round(performance.now()) + ' ms after the page started');
+    });
+  }
+  if (!more) emscripten_cancel_main_loop();
 }
 }  // namespace
 

@@ -4,18 +4,18 @@
 #include "platform/page_bridge.h"
 
 namespace {
-std::function<std::string()>& Reader() {
-  static auto* r = new std::function<std::string()>;
-  return *r;
+std::function<std::string(const std::string&)>& Query() {
+  static auto* q = new std::function<std::string(const std::string&)>;
+  return *q;
 }
 }  // namespace
 
-void SetPageStateReader(std::function<std::string()> reader) { Reader() = std::move(reader); }
+void SetPageQuery(std::function<std::string(const std::string&)> query) { Query() = std::move(query); }
 
-// Module.ccall('kes_page_state', 'string'): the game's dump line, or "" before the game is up. Read only.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* kes_page_state() {
+// Module.ccall('kes_page_query', 'string', ['string'], ['dump']): "" before the game is up.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kes_page_query(const char* question) {
   static std::string last;
-  last = Reader() ? Reader()() : std::string();
+  last = Query() && question ? Query()(question) : std::string();
   return last.c_str();
 }
 #endif
