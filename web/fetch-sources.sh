@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fetches the Debian source packages of the libraries the browser build compiles to WebAssembly, into
-# $1/src (default build-web/src). Uses a private apt state of its own, so it needs no root and leaves the
+# $1/src (default build-web/src); further arguments fetch only those packages. Uses a private apt state of its own, so it needs no root and leaves the
 # system's apt sources alone. Each package is fetched once.
 set -euo pipefail
 out="${1:-build-web}"
@@ -13,8 +13,10 @@ SRC
 apt_opts=(-o "Dir::Etc::SourceList=$out/apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
   -o "Dir::State::Lists=$out/apt/lists" -o "Dir::Cache=$out/apt/cache" -o "Debug::NoLocking=1"
   -o "APT::Sandbox::User=$(id -un)")
+# Further arguments name the packages; by default all of them.
+shift || true
 pkgs=("$@")
-[ ${#pkgs[@]} -gt 1 ] && pkgs=("${pkgs[@]:1}") || pkgs=(libsdl2 libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3 freetype pixman openssl)
+[ ${#pkgs[@]} -gt 0 ] || pkgs=(libsdl2 libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3 freetype harfbuzz pixman openssl)
 need=()
 for p in "${pkgs[@]}"; do [ -e "$out/src/.$p.done" ] || need+=("$p"); done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -142,6 +142,24 @@ def play_first_level(page, log):
     raise Failure("the first level was not cleared within 120 s")
 
 
+def stage_menu_at_rest(page, log, timeout=30):
+    """Closes what the stage menu offers until it shows alone; its dump."""
+    end = time.time() + timeout
+    while time.time() < end:
+        d = page.dump()
+        if d.get("scene") == "STAGE" and not d.get("popups"):
+            time.sleep(2.5)  # the carousel settles
+            d = page.dump()
+            if not d.get("popups"):
+                return d
+            continue
+        if d.get("popups"):
+            log(f"stage menu popups {d['popups']}: buttons {d.get('buttons')}")
+            clear_popups(page, d)
+        time.sleep(1.2)
+    raise Failure("the stage menu did not come to rest")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", required=True)
@@ -203,7 +221,14 @@ def main():
 
         # The stage menu at rest, beside the native renderer's drawing of the same record and size.
         wait_for("the stage menu", lambda: (page.dump() or {}).get("scene") == "STAGE", 30)
-        pass  # the screenshot comparison comes next
+        at_rest = stage_menu_at_rest(page, log)
+        shot = os.path.join(work, "browser.png")
+        browser.screenshot(shot)
+        time.sleep(1)
+        browser.screenshot(os.path.join(work, "browser2.png"))
+        log("stage menu: " + json.dumps({k: at_rest.get(k) for k in ("coin", "popups", "carousel")}))
+        okc, why = png_compare.compare(png_compare.read_png(shot), png_compare.read_png(os.path.join(work, "browser2.png")))
+        log(f"browser vs browser 1 s later: {okc} {why}")
         ok = True
     except Failure as e:
         log("FAILED: " + str(e))

@@ -60,33 +60,86 @@ def read_png(path):
     return w, h, bytes(out)
 
 
-def compare(a, b, channel_tol=24, outlier_share=0.02, block=4, block_tol=10):
-    """Two pictures of (w, h, rgb) agree when every pixel is within channel_tol on each channel, except at most
-    outlier_share of them (the edges antialiasing moves), and the mean of each block x block square is within
-    block_tol (nothing larger than an edge may differ). Returns (ok, a line that says why)."""
+def changing(shots, tol=24, grow=2):
+    """The pixels that differ between pictures of one screen taken at different moments (what still moves),
+    grown by `grow` pixels: a set of pixel indices."""
+    w, h, first = shots[0]
+    moved = set()
+    for _, _, other in shots[1:]:
+        for i in range(0, w * h * 3, 3):
+            if abs(first[i] - other[i]) > tol or abs(first[i + 1] - other[i + 1]) > tol or \
+                    abs(first[i + 2] - other[i + 2]) > tol:
+                moved.add(i // 3)
+    out = set()
+    for p in moved:
+        x, y = p % w, p // w
+        for dy in range(-grow, grow + 1):
+            for dx in range(-grow, grow + 1):
+                if 0 <= x + dx < w and 0 <= y + dy < h:
+                    out.add((y + dy) * w + x + dx)
+    return out
+
+
+def compare(a, b, skip=frozenset(), tol=24, reach=1, outlier_share=0.005):
+    """Two drawings of one screen agree within antialiasing when each pixel of either has a pixel of the other
+    within `reach` pixels that is within `tol` on every channel (edges that land a pixel apart, filtering that
+    rounds differently), but for at most `outlier_share` of the pixels. Pixels in `skip` (what moves on its own)
+    are left out. Returns (ok, a line that says how close they are)."""
     (wa, ha, pa), (wb, hb, pb) = a, b
     if (wa, ha) != (wb, hb):
         return False, f"sizes differ: {wa}x{ha} and {wb}x{hb}"
-    n = wa * ha
+    w, h = wa, ha
+
+    def near(src, dst, p):
+        x, y = p % w, p // w
+        r, g, bl = src[3 * p], src[3 * p + 1], src[3 * p + 2]
+        for dy in range(-reach, reach + 1):
+            for dx in range(-reach, reach + 1):
+                if 0 <= x + dx < w and 0 <= y + dy < h:
+                    q = 3 * ((y + dy) * w + x + dx)
+                    if abs(dst[q] - r) <= tol and abs(dst[q + 1] - g) <= tol and abs(dst[q + 2] - bl) <= tol:
+                        return True
+        return False
+
     bad = 0
-    worst_block = 0.0
-    for by in range(0, ha - block + 1, block):
-        for bx in range(0, wa - block + 1, block):
-            sa = [0, 0, 0]
-            sb = [0, 0, 0]
-            for y in range(by, by + block):
-                o = (y * wa + bx) * 3
-                for i in range(block * 3):
-                    ca, cb = pa[o + i], pb[o + i]
-                    sa[i % 3] += ca
-                    sb[i % 3] += cb
-            d = max(abs(sa[c] - sb[c]) for c in range(3)) / (block * block)
-            worst_block = max(worst_block, d)
-    for i in range(0, n * 3, 3):
-        if abs(pa[i] - pb[i]) > channel_tol or abs(pa[i + 1] - pb[i + 1]) > channel_tol or \
-                abs(pa[i + 2] - pb[i + 2]) > channel_tol:
+    counted = 0
+    for p in range(w * h):
+        if p in skip:
+            continue
+        counted += 1
+        i = 3 * p
+        if abs(pa[i] - pb[i]) <= tol and abs(pa[i + 1] - pb[i + 1]) <= tol and abs(pa[i + 2] - pb[i + 2]) <= tol:
+            continue
+        if not (near(pa, pb, p) and near(pb, pa, p)):
             bad += 1
-    share = bad / n
-    ok = share <= outlier_share and worst_block <= block_tol
-    return ok, (f"{share * 100:.2f} % of pixels beyond {channel_tol} (at most {outlier_share * 100:.1f} %), "
-                f"worst {block}x{block} block mean off by {worst_block:.1f} (at most {block_tol})")
+    share = bad / max(1, counted)
+    return share <= outlier_share, (f"{share * 100:.3f} % of {counted} pixels differ beyond antialiasing (at most "
+                                    f"{outlier_share * 100:.1f} %; {w * h - counted} moving pixels left out)")
+
+
+def write_png(path, w, h, rgb):
+    """Writes 8-bit RGB (for the difference pictures a failed comparison leaves)."""
+    raw = b"".join(b"\x00" + rgb[y * w * 3:(y + 1) * w * 3] for y in range(h))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def difference(a, b, skip=frozenset(), tol=24):
+    """A picture of where a and b differ: the first dimmed, differing pixels red, skipped ones blue."""
+    w, h, pa = a
+    _, _, pb = b
+    out = bytearray(len(pa))
+    for p in range(w * h):
+        i = 3 * p
+        if p in skip:
+            out[i:i + 3] = b"\x00\x00\xc0"
+        elif max(abs(pa[i + c] - pb[i + c]) for c in range(3)) > tol:
+            out[i:i + 3] = b"\xff\x00\x00"
+        else:
+            out[i:i + 3] = bytes(v // 3 for v in pa[i:i + 3])
+    return w, h, bytes(out)
