@@ -223,9 +223,7 @@ void BgImageParent::BakeBackground() {
   // never move against each other during a visit, so they are drawn once into one opaque picture.
   if (!Drawable(bg) || !Upright(bg->node)) return;
   const eng::ImageData& src = *bg->sprite->image;
-  if (src.w <= 0 || src.h <= 0 || !eng::EnsurePixels(src)) return;
-  for (size_t i = 0; i < src.rgba.size(); i += 4)
-    if (src.rgba[i + 3] != 255) return;  // a picture with holes shows what lies behind it
+  if (src.w <= 0 || src.h <= 0) return;
   std::vector<eng::Image*> overlays;
   if (Drawable(gradient)) overlays.push_back(gradient);
   if (currBgObj)
@@ -245,44 +243,66 @@ void BgImageParent::BakeBackground() {
   static std::string cachedKey;
   static std::shared_ptr<eng::Sprite> cached;
   if (key != cachedKey || !cached) {
-    auto img = std::make_shared<eng::ImageData>(src);
-    img->id = eng::ImageData::NewImageId();
-    img->file.clear();  // its own pixels now, not the file's
-    for (eng::Image* o : overlays) {
-      const eng::ImageData& oi = *o->sprite->image;
-      if (!eng::EnsurePixels(oi)) continue;
-      const eng::Rect& reg = o->sprite->region;
-      eng::Rect r = WorldRect(o->node);
-      if (r.w <= 0 || r.h <= 0) continue;
-      // The picture's pixels whose centres lie under the overlay, each blended with the overlay's nearest texel.
-      int x0 = std::max(0, static_cast<int>(std::floor((r.x - bw.x) / bw.w * src.w)));
-      int x1 = std::min(src.w, static_cast<int>(std::ceil((r.x + r.w - bw.x) / bw.w * src.w)));
-      int y0 = std::max(0, static_cast<int>(std::floor((bw.y + bw.h - (r.y + r.h)) / bw.h * src.h)));
-      int y1 = std::min(src.h, static_cast<int>(std::ceil((bw.y + bw.h - r.y) / bw.h * src.h)));
-      for (int y = y0; y < y1; ++y) {
-        float wy = bw.y + bw.h - (static_cast<float>(y) + 0.5f) / src.h * bw.h;
-        float v = (r.y + r.h - wy) / r.h;
-        if (v < 0 || v >= 1) continue;
-        int ty = std::clamp(static_cast<int>(reg.y + v * reg.h), 0, oi.h - 1);
-        uint8_t* row = &img->rgba[static_cast<size_t>(y) * static_cast<size_t>(src.w) * 4];
-        for (int x = x0; x < x1; ++x) {
-          float wx = bw.x + (static_cast<float>(x) + 0.5f) / src.w * bw.w;
-          float u = (wx - r.x) / r.w;
-          if (u < 0 || u >= 1) continue;
-          int tx = std::clamp(static_cast<int>(reg.x + u * reg.w), 0, oi.w - 1);
-          const uint8_t* t = &oi.rgba[(static_cast<size_t>(ty) * static_cast<size_t>(oi.w) + static_cast<size_t>(tx)) * 4];
-          float a = t[3] / 255.0f * o->color.a;
-          if (a <= 0) continue;
-          uint8_t* p = row + static_cast<size_t>(x) * 4;
-          p[0] = static_cast<uint8_t>(p[0] + (t[0] * o->color.r - p[0]) * a + 0.5f);
-          p[1] = static_cast<uint8_t>(p[1] + (t[1] * o->color.g - p[1]) * a + 0.5f);
-          p[2] = static_cast<uint8_t>(p[2] + (t[2] * o->color.b - p[2]) * a + 0.5f);
-        }
-      }
-    }
-    // The sources go back to holding no pixels; the baked picture holds its own.
+    // Read only to bake: a picture with holes shows what lies behind it and is left as it is.
+    if (!eng::EnsurePixels(src)) return;
+    bool opaque = true;
+    for (size_t i = 0; i < src.rgba.size() && opaque; i += 4) opaque = src.rgba[i + 3] == 255;
     eng::ReleasePixels(src);
-    for (eng::Image* o : overlays) eng::ReleasePixels(*o->sprite->image);
+    if (!opaque) return;
+    struct Layer {
+      std::shared_ptr<const eng::ImageData> image;
+      eng::Rect region, rect;
+      eng::Color color;
+    };
+    std::vector<Layer> layers;
+    for (eng::Image* o : overlays) layers.push_back({o->sprite->image, o->sprite->region, WorldRect(o->node), o->color});
+    std::shared_ptr<const eng::ImageData> source = bg->sprite->image;
+    auto img = std::make_shared<eng::ImageData>();
+    img->w = src.w;
+    img->h = src.h;
+    img->id = eng::ImageData::NewImageId();
+    // Like a picture read from a file, the baked one holds its pixels only until they are uploaded, and is
+    // baked again from its sources when they are asked for.
+    img->remake = [source, layers, bw](eng::ImageData& out) {
+      if (!eng::EnsurePixels(*source)) return false;
+      out.rgba = source->rgba;
+      eng::ReleasePixels(*source);
+      const int sw = out.w, sh = out.h;
+      for (const Layer& o : layers) {
+        const eng::ImageData& oi = *o.image;
+        if (!eng::EnsurePixels(oi)) continue;
+        const eng::Rect& reg = o.region;
+        const eng::Rect& r = o.rect;
+        if (r.w <= 0 || r.h <= 0) continue;
+        // The picture's pixels whose centres lie under the overlay, each blended with the overlay's nearest texel.
+        int x0 = std::max(0, static_cast<int>(std::floor((r.x - bw.x) / bw.w * sw)));
+        int x1 = std::min(sw, static_cast<int>(std::ceil((r.x + r.w - bw.x) / bw.w * sw)));
+        int y0 = std::max(0, static_cast<int>(std::floor((bw.y + bw.h - (r.y + r.h)) / bw.h * sh)));
+        int y1 = std::min(sh, static_cast<int>(std::ceil((bw.y + bw.h - r.y) / bw.h * sh)));
+        for (int y = y0; y < y1; ++y) {
+          float wy = bw.y + bw.h - (static_cast<float>(y) + 0.5f) / sh * bw.h;
+          float v = (r.y + r.h - wy) / r.h;
+          if (v < 0 || v >= 1) continue;
+          int ty = std::clamp(static_cast<int>(reg.y + v * reg.h), 0, oi.h - 1);
+          uint8_t* row = &out.rgba[static_cast<size_t>(y) * static_cast<size_t>(sw) * 4];
+          for (int x = x0; x < x1; ++x) {
+            float wx = bw.x + (static_cast<float>(x) + 0.5f) / sw * bw.w;
+            float u = (wx - r.x) / r.w;
+            if (u < 0 || u >= 1) continue;
+            int tx = std::clamp(static_cast<int>(reg.x + u * reg.w), 0, oi.w - 1);
+            const uint8_t* t = &oi.rgba[(static_cast<size_t>(ty) * static_cast<size_t>(oi.w) + static_cast<size_t>(tx)) * 4];
+            float a = t[3] / 255.0f * o.color.a;
+            if (a <= 0) continue;
+            uint8_t* p = row + static_cast<size_t>(x) * 4;
+            p[0] = static_cast<uint8_t>(p[0] + (t[0] * o.color.r - p[0]) * a + 0.5f);
+            p[1] = static_cast<uint8_t>(p[1] + (t[1] * o.color.g - p[1]) * a + 0.5f);
+            p[2] = static_cast<uint8_t>(p[2] + (t[2] * o.color.b - p[2]) * a + 0.5f);
+          }
+        }
+        eng::ReleasePixels(oi);
+      }
+      return true;
+    };
     auto sprite = std::make_shared<eng::Sprite>(*bg->sprite);
     sprite->image = img;
     sprite->name = key;

@@ -340,6 +340,60 @@ TEST_F(SdlRender, PicturesAreForgottenWithTheirPixels) {
   EXPECT_EQ(r->CachedImageCount(), 0u);
 }
 
+TEST_F(SdlRender, PicturesOfHiddenScreensGiveTheirTexturesBackAndShowAgain) {
+  // A picture that can make its pixels again (as one read from a file does) holds them only until uploaded.
+  auto src = Quadrants(4);
+  auto img = std::make_shared<ImageData>();
+  img->w = img->h = 4;
+  img->id = ImageData::NewImageId();
+  int made = 0;
+  img->remake = [&](ImageData& into) {
+    ++made;
+    into.rgba = src->rgba;
+    return true;
+  };
+  Sprite sp;
+  sp.image = img;
+  sp.region = {0, 0, 4, 4};
+  SpriteDraw d;
+  d.sprite = &sp;
+  d.quad = Box(0, 0, 100, 100);
+  r->DrawSprite(d);
+  r->End();
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(img->rgba.empty());
+  // Drawn every frame it stays; hidden for a while its texture goes, though the picture lives on.
+  for (int i = 0; i < SdlRenderer::kImageKeepFrames + 4; ++i) {
+    r->Begin(Color(0, 0, 0, 1));
+    if (i < 2) r->DrawSprite(d);
+    r->End();
+  }
+  EXPECT_EQ(r->CachedImageCount(), 0u);
+  EXPECT_EQ(made, 1);
+  r->Begin(Color(0, 0, 0, 1));
+  r->DrawSprite(d);
+  r->End();
+  EXPECT_EQ(made, 2);
+  EXPECT_PX(At(*r, 25, 25), 255, 0, 0);
+  EXPECT_PX(At(*r, 75, 75), 255, 255, 255);
+}
+
+TEST_F(SdlRender, ShapeBakesOfAScaleAnimationStayWithinTheirBudget) {
+  // A circle that grows a pixel a frame bakes a new shape each frame; the old ones make room.
+  const size_t each = 200 * 200 * 5;  // the largest texture and its coverage
+  for (int i = 0; i < 60; ++i) {
+    r->Begin(Color(0, 0, 0, 1));
+    ShapeDraw c;
+    c.quad = Box(0, 0, 141.0f + i, 141.0f + i, Color(1, 1, 1));
+    c.kind = ShapeKind::Circle;
+    r->DrawShape(c);
+    r->End();
+  }
+  EXPECT_GE(r->CachedShapeCount(), 1u);
+  EXPECT_LE(r->CachedShapeCount() * each / 2, SdlRenderer::kShapeBytesBudget);
+  EXPECT_PX(At(*r, 100, 100), 255, 255, 255);
+}
+
 TEST_F(SdlRender, ImagesWithoutAnIdOrPixelsAreHandled) {
   LogCapture log;
   // Two different hand-made images that both kept id 0 must not share one upload.

@@ -199,7 +199,14 @@ TEST_F(CompletionTest, GradientAndDecorationAreDrawnIntoThePictureWhereTheyLie) 
   EXPECT_FALSE(deco->node->ActiveSelf());
   const auto& img = *bgp->bg->sprite->image;
   auto px = [&](int row) { return std::array<int, 4>{img.rgba[row * 16], img.rgba[row * 16 + 1], img.rgba[row * 16 + 2], img.rgba[row * 16 + 3]}; };
-  for (int row : {0, 36, 87, 191}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 0, 0, 255})) << row;
-  for (int row : {37, 54, 70}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 179, 179, 255})) << row;
-  for (int row : {71, 86}) EXPECT_EQ(px(row), (std::array<int, 4>{194, 179, 240, 255})) << row;
+  // The baked picture holds its pixels only while they are needed, and bakes the same ones again after
+  // giving them back (as a texture dropped with its hidden screen asks for them again).
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(eng::EnsurePixels(img)) << pass;
+    for (int row : {0, 36, 87, 191}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 0, 0, 255})) << row;
+    for (int row : {37, 54, 70}) EXPECT_EQ(px(row), (std::array<int, 4>{255, 179, 179, 255})) << row;
+    for (int row : {71, 86}) EXPECT_EQ(px(row), (std::array<int, 4>{194, 179, 240, 255})) << row;
+    eng::ReleasePixels(img);
+    EXPECT_TRUE(img.rgba.empty());
+  }
 }

@@ -23,10 +23,11 @@ void SetPixelReader(std::function<bool(const std::string& file, ImageData& into)
 bool EnsurePixels(const ImageData& img) {
   const size_t need = static_cast<size_t>(std::max(img.w, 0)) * static_cast<size_t>(std::max(img.h, 0)) * 4;
   if (need > 0 && img.rgba.size() >= need) return true;
-  if (img.file.empty() || need == 0 || !Reader()) return false;
-  // The pixels are a cache of the file's: filling them in does not change the picture.
+  if (need == 0 || !img.Remakeable() || (img.file.empty() ? false : !Reader())) return false;
+  // The pixels are a cache of the file's (or of the bake's): filling them in does not change the picture.
   auto& mut = const_cast<ImageData&>(img);
-  if (!Reader()(img.file, mut) || mut.rgba.size() < need) {
+  bool made = img.file.empty() ? img.remake(mut) : Reader()(img.file, mut);
+  if (!made || mut.rgba.size() < need) {
     std::vector<uint8_t>().swap(mut.rgba);
     return false;
   }
@@ -34,7 +35,7 @@ bool EnsurePixels(const ImageData& img) {
 }
 
 void ReleasePixels(const ImageData& img) {
-  if (img.file.empty()) return;
+  if (!img.Remakeable()) return;
   std::vector<uint8_t>().swap(const_cast<ImageData&>(img).rgba);
 }
 }  // namespace eng

@@ -23,6 +23,9 @@ struct ImageData {
   // size, read when first drawn, and gives them back once a back-end has uploaded them (EnsurePixels reads them
   // again). Empty: the pixels are the picture's own and always held.
   std::string file;
+  // The same for a picture made from others (a bake): it makes its pixels again when they are asked for.
+  std::function<bool(ImageData& into)> remake;
+  bool Remakeable() const { return !file.empty() || static_cast<bool>(remake); }
   static uint64_t NewImageId();
 };
 

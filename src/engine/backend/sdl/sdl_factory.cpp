@@ -2,6 +2,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/backend/factory.h"
 #include "engine/backend/sdl/sdl_audio.h"
@@ -16,6 +19,12 @@ bool gVideo = false, gTtf = false, gImg = false;
 }
 
 bool InitMedia(bool headless) {
+#ifdef __GLIBC__
+  // Pictures, frames and textures of a megabyte or more come and go with screens. glibc would raise its mmap
+  // threshold after the first one is freed and then carve the next ones out of the heap, whose freed middle it
+  // never hands back: a fixed threshold keeps each in its own mapping, returned to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+#endif
   // Touches already arrive as fingers: no made-up mouse for them, no made-up finger for the mouse.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");

@@ -18,7 +18,8 @@ namespace eng {
 
 namespace {
 
-constexpr int kFontKeepFrames = 1800;  // fonts are dearer to open than texts are to render
+constexpr int kFontKeepFrames = 600;  // fonts are dearer to open than texts are to render
+constexpr size_t kMaxOpenFonts = 16;  // a face at one size holds its glyph cache
 constexpr int kMaxFontPx = 512;        // larger texts are rendered at this size and scaled
 constexpr int kMaxDimension = 16384;
 
@@ -101,6 +102,7 @@ struct SdlRenderer::ImageTex {
   int w = 0, h = 0;
   uint64_t version = 0;
   bool opaque = false;
+  uint64_t lastUsed = 0;
 };
 
 struct SdlRenderer::ShapeTex {
@@ -438,22 +440,46 @@ void SdlRenderer::End() {
   Sweep();
 }
 
+namespace {
+// Drops the entries of `cache` used longest ago until what it holds fits `budget` bytes. Entries drawn in the
+// frame just finished stay whatever they cost.
+template <class Map, class Bytes, class Drop>
+void TrimToBudget(Map& cache, size_t budget, uint64_t frameNo, Bytes bytes, Drop drop) {
+  size_t total = 0;
+  for (auto& [k, e] : cache) total += bytes(*e);
+  if (total <= budget) return;
+  std::vector<std::pair<uint64_t, typename Map::iterator>> byAge;
+  for (auto it = cache.begin(); it != cache.end(); ++it) byAge.emplace_back(it->second->lastUsed, it);
+  std::sort(byAge.begin(), byAge.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [used, it] : byAge) {
+    if (total <= budget || used >= frameNo) break;
+    total -= bytes(*it->second);
+    drop(*it->second);
+    cache.erase(it);
+  }
+}
+}  // namespace
+
 void SdlRenderer::Sweep() {
+  auto old = [&](uint64_t lastUsed, int keep) { return lastUsed + keep < _frameNo; };
+  // A picture not drawn for a while (its screen or popup is hidden) gives its texture back; a picture read from
+  // a file is read again when it shows again.
   for (auto it = _images.begin(); it != _images.end();) {
-    if (it->second->source.expired()) {
+    if (it->second->source.expired() || old(it->second->lastUsed, kImageKeepFrames)) {
       SDL_DestroyTexture(it->second->tex);
       it = _images.erase(it);
     } else {
       ++it;
     }
   }
-  auto old = [&](uint64_t lastUsed, int keep) { return lastUsed + keep < _frameNo; };
+  TrimToBudget(_images, kImageBytesBudget, _frameNo, [](const ImageTex& e) { return size_t(e.w) * e.h * 4; },
+               [](ImageTex& e) { SDL_DestroyTexture(e.tex); });
   // A kept frame is a whole screen of memory: gone soon after its popup.
   std::erase_if(_kept, [&](const std::unique_ptr<Kept>& k) { return old(k->lastUsed, 30); });
   for (auto it = _pixSources.begin(); it != _pixSources.end();) {
     const PixSource& ps = *it->second;
     // A picture's copy lives while the picture does; one with a colour baked in only while that colour is used.
-    bool gone = ps.image ? ps.source.expired() || old(ps.lastUsed, ps.tinted ? kTintKeepFrames : kShapeKeepFrames)
+    bool gone = ps.image ? ps.source.expired() || old(ps.lastUsed, ps.tinted ? kTintKeepFrames : kImageKeepFrames)
                          : old(ps.lastUsed, 2);
     if (!gone) {
       ++it;
@@ -462,6 +488,11 @@ void SdlRenderer::Sweep() {
     if (ps.tinted) _pixTintPixels -= ps.px.size();
     it = _pixSources.erase(it);
   }
+  // Premultiplied copies are as large as the pictures: held within the pictures' budget as well.
+  TrimToBudget(_pixSources, kImageBytesBudget, _frameNo, [](const PixSource& ps) { return ps.px.size() * 4; },
+               [&](PixSource& ps) {
+                 if (ps.tinted) _pixTintPixels -= ps.px.size();
+               });
   for (auto it = _shapes.begin(); it != _shapes.end();) {
     if (old(it->second->lastUsed, kShapeKeepFrames)) {
       SDL_DestroyTexture(it->second->tex);
@@ -470,15 +501,33 @@ void SdlRenderer::Sweep() {
       ++it;
     }
   }
+  // Shapes come in a new size each frame of a scale animation: those are seldom drawn again.
+  TrimToBudget(_shapes, kShapeBytesBudget, _frameNo,
+               [](const ShapeTex& e) {
+                 return (e.tex ? size_t(e.w) * e.h * 4 : 0) + e.cover.size() + e.mask.bits.size() * 4;
+               },
+               [](ShapeTex& e) {
+                 if (e.tex) SDL_DestroyTexture(e.tex);
+               });
+  auto dropText = [](TextTex& e) {
+    if (e.fill) SDL_DestroyTexture(e.fill);
+    if (e.outline) SDL_DestroyTexture(e.outline);
+  };
   for (auto it = _texts.begin(); it != _texts.end();) {
     if (old(it->second->lastUsed, kTextKeepFrames)) {
-      if (it->second->fill) SDL_DestroyTexture(it->second->fill);
-      if (it->second->outline) SDL_DestroyTexture(it->second->outline);
+      dropText(*it->second);
       it = _texts.erase(it);
     } else {
       ++it;
     }
   }
+  TrimToBudget(_texts, kTextBytesBudget, _frameNo,
+               [](const TextTex& e) {
+                 size_t px = size_t(e.texW) * e.texH;
+                 return px * 4 * ((e.fill ? 1 : 0) + (e.outline ? 1 : 0)) +
+                        (e.fillMask ? e.fillMask->bits.size() * 4 : 0) + (e.outlineMask ? e.outlineMask->bits.size() * 4 : 0);
+               },
+               dropText);
   for (auto it = _tints.begin(); it != _tints.end();) {
     if (old(it->second.lastUsed, kTintKeepFrames)) {
       if (it->second.tex) SDL_DestroyTexture(it->second.tex);
@@ -490,12 +539,24 @@ void SdlRenderer::Sweep() {
   }
   for (auto it = _measures.begin(); it != _measures.end();)
     it = old(it->second.second, kTextKeepFrames) ? _measures.erase(it) : std::next(it);
+  auto closeFont = [&](FontEntry& e) {
+    if (_ttf && e.font) TTF_CloseFont(e.font);
+  };
   for (auto it = _fonts.begin(); it != _fonts.end();) {
     if (old(it->second->lastUsed, kFontKeepFrames)) {
-      if (_ttf && it->second->font) TTF_CloseFont(it->second->font);
+      closeFont(*it->second);
       it = _fonts.erase(it);
     } else {
       ++it;
+    }
+  }
+  if (_fonts.size() > kMaxOpenFonts) {
+    std::vector<std::pair<uint64_t, decltype(_fonts)::iterator>> byAge;
+    for (auto it = _fonts.begin(); it != _fonts.end(); ++it) byAge.emplace_back(it->second->lastUsed, it);
+    std::sort(byAge.begin(), byAge.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i + kMaxOpenFonts < byAge.size() && byAge[i].first < _frameNo; ++i) {
+      closeFont(*byAge[i].second->second);
+      _fonts.erase(byAge[i].second);
     }
   }
   // A font file is kept while one of its sizes is open.
@@ -1260,6 +1321,7 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
   if (it != _images.end()) {
     ImageTex& e = *it->second;
     if (e.raw == img.get() && !e.source.expired()) {
+      e.lastUsed = _frameNo;
       if (e.version == img->version) return e.tex;
       // Pixels changed in place (video): the same texture takes them, and tinted copies are stale.
       if (e.w == img->w && e.h == img->h && img->rgba.size() >= static_cast<size_t>(img->w) * img->h * 4) {
@@ -1316,6 +1378,7 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
   e->w = img->w;
   e->h = img->h;
   e->version = img->version;
+  e->lastUsed = _frameNo;
   e->opaque = true;
   for (size_t i = 3; i < img->rgba.size(); i += 4)
     if (img->rgba[i] != 255) {

@@ -28,10 +28,16 @@ std::shared_ptr<ImageData> DecodeImage(const void* data, size_t size, const std:
 
 class SdlRenderer : public IRenderer {
 public:
-  // Texts not drawn for this many frames give their textures back.
+  // Texts not drawn for this many frames give their textures back, and the least recently drawn go when all
+  // of them would hold more than the budget.
   static constexpr int kTextKeepFrames = 120;
+  static constexpr size_t kTextBytesBudget = 8u << 20;
   // Baked shapes are cheap to keep but sizes change during animations.
   static constexpr int kShapeKeepFrames = 300;
+  static constexpr size_t kShapeBytesBudget = 6u << 20;
+  // Pictures not drawn for this many frames (a hidden screen's) give their textures back.
+  static constexpr int kImageKeepFrames = 120;
+  static constexpr size_t kImageBytesBudget = 40u << 20;
   // Software only: copies of pictures and shapes with a steady tint baked in, up to this many pixels.
   static constexpr int kTintKeepFrames = 30;
   static constexpr size_t kTintPixelBudget = 12u << 20;
