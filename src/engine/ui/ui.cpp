@@ -376,33 +376,41 @@ void Text::Deserialize(const nlohmann::json& d) {
   followLanguage = d.value("localizeFont", followLanguage);
 }
 
+TextStyle Text::StyleFor(IRenderer* r, float pxPerUnit, float boxWidthPx, float alpha) const {
+  TextStyle st;
+  if (font) {
+    st.fontPath = font->path;
+    st.faceIndex = font->face;
+  }
+  st.sizePx = fontSize * pxPerUnit;
+  st.color = color;
+  st.color.a *= alpha;
+  st.hAlign = hAlign;
+  st.vAlign = vAlign;
+  st.wrap = wrap;
+  st.lineSpacing = lineSpacing;
+  st.outlineColor = outlineColor;
+  st.outlineColor.a *= alpha;
+  st.outlinePx = outlineWidth * pxPerUnit;
+  if (bestFit && !wrap && r) {
+    Vec2 m = r->MeasureText(text, st, 0);
+    if (m.x > boxWidthPx && m.x > 0) st.sizePx = std::max(minFontSize * pxPerUnit, st.sizePx * boxWidthPx / m.x);
+  }
+  return st;
+}
+
 void Text::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
   if (text.empty()) return;
-  Color c = color;
-  c.a *= alpha;
-  if (c.a <= 0.001f) return;
-  if (ctx.texts) ctx.texts->push_back(text);
+  // A clear fill with an outline still draws the outline.
+  bool outlined = outlineWidth > 0 && outlineColor.a * alpha > 0.001f;
+  if (color.a * alpha <= 0.001f && !outlined) return;
+  if (ctx.texts && color.a * alpha > 0.001f) ctx.texts->push_back(text);
   if (!ctx.renderer || !font) return;
   TextDraw td;
-  td.box = MakeQuad(toScreen, node->LocalRect(), c);
+  td.box = MakeQuad(toScreen, node->LocalRect(), color);
   td.text = text;
-  float pxPerUnit = toScreen.ScaleY();
-  td.style.fontPath = font->path;
-  td.style.faceIndex = font->face;
-  td.style.sizePx = fontSize * pxPerUnit;
-  td.style.color = c;
-  td.style.hAlign = hAlign;
-  td.style.vAlign = vAlign;
-  td.style.wrap = wrap;
-  td.style.lineSpacing = lineSpacing;
-  td.style.outlineColor = outlineColor;
-  td.style.outlineColor.a *= alpha;
-  td.style.outlinePx = outlineWidth * pxPerUnit;
-  if (bestFit && !wrap) {
-    float boxW = node->LocalRect().w * toScreen.ScaleX();
-    Vec2 m = ctx.renderer->MeasureText(text, td.style, 0);
-    if (m.x > boxW && m.x > 0) td.style.sizePx = std::max(minFontSize * pxPerUnit, td.style.sizePx * boxW / m.x);
-  }
+  td.style = StyleFor(ctx.renderer, toScreen.ScaleY(), node->LocalRect().w * toScreen.ScaleX(), alpha);
+  td.box.color = td.style.color;
   ctx.renderer->DrawText(td);
 }
 

@@ -134,6 +134,8 @@ public:
   const char* TypeName() const override { return "Text"; }
   void Deserialize(const nlohmann::json& d) override;
   void Draw(DrawContext& ctx, const Affine& toScreen, float alpha) override;
+  // The style it is drawn with at this scale (best fit shrinks the size to the box width, measured by `r`).
+  TextStyle StyleFor(IRenderer* r, float pxPerUnit, float boxWidthPx, float alpha = 1) const;
   std::string text;
   std::shared_ptr<Font> font;
   float fontSize = 48;  // canvas units

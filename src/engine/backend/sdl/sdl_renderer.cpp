@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "engine/core/log.h"
+#include "engine/render/line_break.h"
 
 namespace eng {
 
@@ -41,34 +42,6 @@ Vec2 At(const Vec2* c, float u, float v) {
 }
 
 float EdgeLen(Vec2 a, Vec2 b) { return (b - a).Length(); }
-
-uint32_t DecodeUtf8(const std::string& s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
-  uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  ++i;
-  for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
-}
-
-// Byte offset of the `chars`-th code point.
-size_t ByteOffsetOfChar(const std::string& s, int chars) {
-  size_t i = 0;
-  for (int n = 0; n < chars && i < s.size(); ++n) DecodeUtf8(s, i);
-  return i;
-}
-
-// Kana and kanji may break between any two characters; Hangul and Latin break at spaces.
-bool BreaksAnywhere(uint32_t cp) {
-  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
-}
-// Closing marks that must not start a line.
-bool NoLineStart(uint32_t cp) {
-  static const uint32_t marks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x300D, 0x300F, 0xFF09, 0x3011, 0xFF01,
-                                   0xFF1F, 0x30FC, 0x30FB, 0x3063, 0x30C3, 0x3083, 0x30E3, 0x3085, 0x30E5,
-                                   0x3087, 0x30E7, 0x2026, '!', '?', ',', '.', ')', ']', '}', ':', ';'};
-  return std::find(std::begin(marks), std::end(marks), cp) != std::end(marks);
-}
 
 }  // namespace
 
@@ -1563,58 +1536,15 @@ TTF_Font* SdlRenderer::Font(const std::string& path, int face, int px, int outli
 }
 
 std::vector<SdlRenderer::LineLayout> SdlRenderer::Layout(TTF_Font* font, const std::string& text, int wrapPx) {
-  std::vector<LineLayout> lines;
-  auto width = [&](const std::string& s) {
+  std::function<int(const std::string&)> width = [&](const std::string& s) {
     int w = 0, h = 0;
     if (!s.empty()) TTF_SizeUTF8(font, s.c_str(), &w, &h);
     return w;
   };
-  auto trimRight = [](std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  };
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t nl = text.find('\n', start);
-    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!para.empty() && para.back() == '\r') para.pop_back();
-    if (wrapPx <= 0 || para.empty()) {
-      lines.push_back({para, width(para)});
-    } else {
-      std::string rest = para;
-      while (!rest.empty()) {
-        int extent = 0, count = 0;
-        TTF_MeasureUTF8(font, rest.c_str(), wrapPx, &extent, &count);
-        size_t fit = ByteOffsetOfChar(rest, count);
-        if (fit >= rest.size()) {
-          std::string l = trimRight(rest);
-          lines.push_back({l, width(l)});
-          break;
-        }
-        // The last break opportunity inside the part that fits: a space, or a side of a kana/kanji.
-        size_t cut = 0, i = 0;
-        uint32_t prev = 0;
-        while (i <= fit && i < rest.size()) {
-          size_t at = i;
-          uint32_t cp = DecodeUtf8(rest, i);
-          if (at > 0) {
-            if (cp == ' ')
-              cut = at;
-            else if ((BreaksAnywhere(cp) || BreaksAnywhere(prev)) && prev != ' ' && !NoLineStart(cp))
-              cut = at;
-          }
-          prev = cp;
-        }
-        if (cut == 0) cut = std::max<size_t>(fit, ByteOffsetOfChar(rest, 1));  // one long word: break inside it
-        std::string l = trimRight(rest.substr(0, cut));
-        lines.push_back({l, width(l)});
-        size_t next = cut;
-        while (next < rest.size() && rest[next] == ' ') ++next;
-        rest = rest.substr(next);
-      }
-    }
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+  std::vector<LineLayout> lines;
+  for (std::string& l : BreakLines(text, wrapPx, width)) {
+    int w = width(l);
+    lines.push_back({std::move(l), w});
   }
   return lines;
 }
