@@ -141,6 +141,7 @@ struct Label {
   eng::Rect box;   // its rect on screen
   eng::Rect ink;   // where its lines sit, as laid out
   float sizePx;
+  bool turned;
 };
 
 // What a player sees on top: the labels and buttons drawn after the last picture that covers the whole screen
@@ -185,12 +186,19 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
     eng::Rect local = t->node->LocalRect();
     // Off screen, or scaled to nothing on its way in.
     if (!Intersects(box, screen) || local.h <= 0 || local.w <= 0 || box.w < 2 || box.h < 2) continue;
+    // Turned with its parents (the lucky wheel's amounts): its screen bounds are not its box, so only its
+    // contrast is read, over those bounds.
+    eng::Affine m = t->node->LocalToWorld();
+    if (std::fabs(m.b) > 1e-3f || std::fabs(m.c) > 1e-3f) {
+      labels.push_back({t, box, box, t->fontSize * box.h / local.h, true});
+      continue;
+    }
     float pxPerUnit = box.h / local.h;
-    eng::TextStyle st = t->StyleFor(r, pxPerUnit, box.w);
-    eng::Vec2 m = r->MeasureText(t->text, st, st.wrap ? box.w : 0);
-    float ox = st.hAlign == eng::HAlign::Left ? 0 : st.hAlign == eng::HAlign::Right ? box.w - m.x : (box.w - m.x) / 2;
-    float oy = st.vAlign == eng::VAlign::Top ? 0 : st.vAlign == eng::VAlign::Bottom ? box.h - m.y : (box.h - m.y) / 2;
-    labels.push_back({t, box, {box.x + ox, box.y + oy, m.x, m.y}, st.sizePx});
+    eng::TextStyle st = t->StyleFor(r, pxPerUnit, {box.w, box.h});
+    eng::Vec2 size = r->MeasureText(t->text, st, st.wrap ? box.w : 0);
+    float ox = st.hAlign == eng::HAlign::Left ? 0 : st.hAlign == eng::HAlign::Right ? box.w - size.x : (box.w - size.x) / 2;
+    float oy = st.vAlign == eng::VAlign::Top ? 0 : st.vAlign == eng::VAlign::Bottom ? box.h - size.y : (box.h - size.y) / 2;
+    labels.push_back({t, box, {box.x + ox, box.y + oy, size.x, size.y}, st.sizePx, false});
   }
   auto describe = [](const Label& l) {
     std::string s = l.text->text;
@@ -200,6 +208,7 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
   };
   // Lines inside the box: a font's line holds some leading above and below the letters.
   for (const Label& l : labels) {
+    if (l.turned) continue;
     if (l.ink.w > l.box.w + 2)
       faults.push_back({l.text->node->name, "width", describe(l) + " is " + std::to_string(int(l.ink.w)) +
                                                          " px wide in a box of " + std::to_string(int(l.box.w))});
@@ -210,6 +219,7 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
   // No other control under the letters (a button that holds the label, or is larger than it and so its
   // background, is its own).
   for (const Label& l : labels) {
+    if (l.turned) continue;
     eng::Rect letters{l.ink.x, l.ink.y + 0.2f * l.sizePx, l.ink.w, std::max(1.0f, l.ink.h - 0.4f * l.sizePx)};
     for (eng::Node* b : buttons) {
       if (Within(l.text->node, b)) continue;
@@ -219,15 +229,20 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
     }
   }
   // Contrast: each glyph's full-coverage pixels against the picture behind them.
-  std::vector<eng::Color> keep;
-  for (const Label& l : labels) keep.push_back(l.text->color);
-  auto fill = [&](int mode) {  // 0 clear, 1 white, 2 black
+  // An outline a pixel or more wide is what the letters stand against: the picture behind counts through it.
+  std::vector<eng::Color> keep, keepOutline;
+  for (const Label& l : labels) {
+    keep.push_back(l.text->color);
+    keepOutline.push_back(l.text->outlineColor);
+  }
+  auto fill = [&](int mode) {  // 0 clear (outline too), 1 white, 2 black
     for (size_t i = 0; i < labels.size(); ++i) {
-      eng::Color c = keep[i];
-      if (mode == 0) c.a = 0;
+      eng::Color c = keep[i], o = keepOutline[i];
+      if (mode == 0) c.a = o.a = 0;
       if (mode == 1) c = eng::Color(1, 1, 1, keep[i].a);
       if (mode == 2) c = eng::Color(0, 0, 0, keep[i].a);
       labels[i].text->color = c;
+      labels[i].text->outlineColor = o;
     }
   };
   fill(0);
@@ -236,7 +251,10 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
   Picture white = Draw(r);
   fill(2);
   Picture black = Draw(r);
-  for (size_t i = 0; i < labels.size(); ++i) labels[i].text->color = keep[i];
+  for (size_t i = 0; i < labels.size(); ++i) {
+    labels[i].text->color = keep[i];
+    labels[i].text->outlineColor = keepOutline[i];
+  }
   if (behind.px.empty() || white.px.empty() || black.px.empty()) {
     faults.push_back({"", "draw", "the screen could not be drawn"});
     return faults;
@@ -256,19 +274,24 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
         most = std::max(most, c);
       }
     if (most < 0.3) continue;  // not drawn here (masked, off screen)
-    std::vector<double> ratios;
+    const eng::Color& o = keepOutline[i];
+    float outlinePx = l.text->outlineWidth * l.sizePx / std::max(1.0f, l.text->fontSize);
+    double oa = outlinePx >= 1 ? o.a * GroupAlpha(l.text->node) : 0;
+    std::vector<std::pair<double, Rgb>> ratios;
     for (auto& [c, p] : cov) {
       if (c < 0.8 * most) continue;
       Rgb bg = behind.At(p.first, p.second), fg;
+      for (int k = 0; k < 3; ++k) bg[k] = (k == 0 ? o.r : k == 1 ? o.g : o.b) * 255.0 * oa + bg[k] * (1 - oa);
       for (int k = 0; k < 3; ++k) fg[k] = f[k] * c + bg[k] * (1 - c);
-      ratios.push_back(Contrast(fg, bg));
+      ratios.push_back({Contrast(fg, bg), bg});
     }
     if (ratios.empty()) continue;
-    std::sort(ratios.begin(), ratios.end());
-    double low = ratios[ratios.size() / 10];  // a few pixels over a sharp edge behind do not decide it
+    std::sort(ratios.begin(), ratios.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& [low, bg] = ratios[ratios.size() / 10];  // a few pixels over a sharp edge behind do not decide it
     if (low < 4.5) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, " reads at %.2f:1", low);
+      char buf[96];
+      std::snprintf(buf, sizeof buf, " reads at %.2f:1 (#%02X%02X%02X on #%02X%02X%02X)", low, int(f[0] + 0.5),
+                    int(f[1] + 0.5), int(f[2] + 0.5), int(bg[0] + 0.5), int(bg[1] + 0.5), int(bg[2] + 0.5));
       faults.push_back({l.text->node->name, "contrast", describe(l) + buf});
     }
   }

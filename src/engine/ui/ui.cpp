@@ -376,7 +376,7 @@ void Text::Deserialize(const nlohmann::json& d) {
   followLanguage = d.value("localizeFont", followLanguage);
 }
 
-TextStyle Text::StyleFor(IRenderer* r, float pxPerUnit, float boxWidthPx, float alpha) const {
+TextStyle Text::StyleFor(IRenderer* r, float pxPerUnit, Vec2 boxPx, float alpha) const {
   TextStyle st;
   if (font) {
     st.fontPath = font->path;
@@ -392,9 +392,21 @@ TextStyle Text::StyleFor(IRenderer* r, float pxPerUnit, float boxWidthPx, float 
   st.outlineColor = outlineColor;
   st.outlineColor.a *= alpha;
   st.outlinePx = outlineWidth * pxPerUnit;
-  if (bestFit && !wrap && r) {
+  if (!bestFit || !r) return st;
+  float least = minFontSize * pxPerUnit;
+  if (!wrap) {
     Vec2 m = r->MeasureText(text, st, 0);
-    if (m.x > boxWidthPx && m.x > 0) st.sizePx = std::max(minFontSize * pxPerUnit, st.sizePx * boxWidthPx / m.x);
+    if (m.x > boxPx.x && m.x > 0) st.sizePx = std::max(least, st.sizePx * boxPx.x / m.x);
+    return st;
+  }
+  // Wrapped: smaller until the lines fit the box's height (and a long word its width). The lines break anew
+  // at each size, so a few steps settle it.
+  for (int step = 0; step < 8 && st.sizePx > least; ++step) {
+    Vec2 m = r->MeasureText(text, st, boxPx.x);
+    // A line's height holds some leading over and under the letters, which may stand out of the box.
+    float over = std::max(m.y / std::max(1.0f, boxPx.y + 0.3f * st.sizePx), m.x / std::max(1.0f, boxPx.x));
+    if (over <= 1) break;
+    st.sizePx = std::max(least, st.sizePx * std::min(0.97f, 1 / std::sqrt(over)));
   }
   return st;
 }
@@ -409,7 +421,8 @@ void Text::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
   TextDraw td;
   td.box = MakeQuad(toScreen, node->LocalRect(), color);
   td.text = text;
-  td.style = StyleFor(ctx.renderer, toScreen.ScaleY(), node->LocalRect().w * toScreen.ScaleX(), alpha);
+  Rect local = node->LocalRect();
+  td.style = StyleFor(ctx.renderer, toScreen.ScaleY(), {local.w * toScreen.ScaleX(), local.h * toScreen.ScaleY()}, alpha);
   td.box.color = td.style.color;
   ctx.renderer->DrawText(td);
 }

@@ -134,15 +134,16 @@ public:
   const char* TypeName() const override { return "Text"; }
   void Deserialize(const nlohmann::json& d) override;
   void Draw(DrawContext& ctx, const Affine& toScreen, float alpha) override;
-  // The style it is drawn with at this scale (best fit shrinks the size to the box width, measured by `r`).
-  TextStyle StyleFor(IRenderer* r, float pxPerUnit, float boxWidthPx, float alpha = 1) const;
+  // The style it is drawn with at this scale in a box of that many pixels (best fit shrinks the size until
+  // the text fits the box: its width, or wrapped, its height; measured by `r`).
+  TextStyle StyleFor(IRenderer* r, float pxPerUnit, Vec2 boxPx, float alpha = 1) const;
   std::string text;
   std::shared_ptr<Font> font;
   float fontSize = 48;  // canvas units
   HAlign hAlign = HAlign::Center;
   VAlign vAlign = VAlign::Middle;
   bool wrap = false;
-  bool bestFit = false;  // shrink to fit the rect width
+  bool bestFit = false;  // shrink to fit the rect (its width; wrapped, its height)
   float minFontSize = 16;
   float lineSpacing = 1;
   Color outlineColor{0, 0, 0, 0};
