@@ -4,8 +4,9 @@
 // clear, white and black (outlines kept), which gives each pixel's glyph coverage and the picture behind it.
 //
 // The default run takes every screen in the three languages at 540 x 960 and one language at each other shape
-// (half the real sizes: the canvas scales, so the layout is the same); KES_LABEL_SIZES=1080x1920,... takes those
-// sizes in every language (the `long` run does the four real sizes).
+// (at two thirds of the real sizes: the canvas scales, so the layout is the same, and the letters are still
+// large enough to read as they do at full size); KES_LABEL_SIZES=1080x1920,... takes those sizes in every
+// language (the `long` run does the four real sizes).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -328,9 +329,9 @@ std::vector<Shape> Shapes() {
     return out;
   }
   for (const char* l : {"ko", "en", "ja"}) out.push_back({l, 540, 960});
-  out.push_back({"ko", 540, 1170});
-  out.push_back({"en", 600, 800});
-  out.push_back({"ja", 960, 540});
+  out.push_back({"ko", 720, 1560});
+  out.push_back({"en", 800, 1066});
+  out.push_back({"ja", 1280, 720});
   return out;
 }
 

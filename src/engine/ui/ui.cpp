@@ -395,8 +395,12 @@ TextStyle Text::StyleFor(IRenderer* r, float pxPerUnit, Vec2 boxPx, float alpha)
   if (!bestFit || !r) return st;
   float least = minFontSize * pxPerUnit;
   if (!wrap) {
-    Vec2 m = r->MeasureText(text, st, 0);
-    if (m.x > boxPx.x && m.x > 0) st.sizePx = std::max(least, st.sizePx * boxPx.x / m.x);
+    // A font's width does not scale quite in step with its size (whole pixels, hinting): measure again.
+    for (int step = 0; step < 4 && st.sizePx > least; ++step) {
+      Vec2 m = r->MeasureText(text, st, 0);
+      if (m.x <= boxPx.x || m.x <= 0) break;
+      st.sizePx = std::max(least, st.sizePx * std::min(0.99f, boxPx.x / m.x));
+    }
     return st;
   }
   // Wrapped: smaller until the lines fit the box's height (and a long word its width). The lines break anew

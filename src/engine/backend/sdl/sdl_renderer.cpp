@@ -1697,11 +1697,12 @@ Vec2 SdlRenderer::MeasureText(const std::string& text, const TextStyle& style, f
   int px = FontPx(style.sizePx);
   float s = std::max(1.0f, style.sizePx) / px;
   int wrapPx = wrapWidthPx > 0 ? std::max(1, static_cast<int>(std::floor(wrapWidthPx / s))) : 0;
+  // Kept in font pixels: sizes that share a font (and so a key) differ by their scale.
   std::string key = TextKey(style, px, 0, wrapPx, text);
   auto it = _measures.find(key);
   if (it != _measures.end()) {
     it->second.second = _frameNo;
-    return it->second.first;
+    return it->second.first * s;
   }
   TTF_Font* font = Font(style.fontPath, style.faceIndex, px, 0);
   Vec2 out;
@@ -1710,16 +1711,16 @@ Vec2 SdlRenderer::MeasureText(const std::string& text, const TextStyle& style, f
     size_t chars = 0;
     for (unsigned char ch : text)
       if ((ch & 0xC0) != 0x80) ++chars;
-    out = {0.55f * style.sizePx * chars, 1.45f * style.sizePx};
+    out = {0.55f * px * chars, 1.45f * px};
   } else {
     std::vector<LineLayout> lines = Layout(font, text, wrapPx);
     int w = 0;
     for (auto& l : lines) w = std::max(w, l.w);
     float skip = TTF_FontLineSkip(font) * std::max(0.0f, style.lineSpacing);
-    out = {w * s, (TTF_FontHeight(font) + skip * (lines.size() - 1)) * s};
+    out = {float(w), TTF_FontHeight(font) + skip * (lines.size() - 1)};
   }
   _measures[key] = {out, _frameNo};
-  return out;
+  return out * s;
 }
 
 // ---- pictures -----------------------------------------------------------------------------
