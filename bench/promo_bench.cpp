@@ -77,7 +77,6 @@ void DownloadSequence() {
     {
       eng::Engine engine(eng::CreateNullRenderer(), eng::CreateNullAudio());
       eng::SetImageLoader(eng::LoadImageFile);
-      NewCrossPromotionManager::ResetForTests();
       size_t before = server.Requests().size();
       auto* promo = NewCrossPromotionManager::Instance();
       auto t0 = kbench::Clock::now();
@@ -87,7 +86,6 @@ void DownloadSequence() {
       ms.push_back(kbench::MsSince(t0));
       auto all = server.Requests();
       targets.assign(all.begin() + static_cast<long>(before), all.end());
-      NewCrossPromotionManager::ResetForTests();
     }
     bytes = 0;
     double f = 0;

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/manager_resets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "services/ad_manager.h"
@@ -27,3 +28,7 @@ void Application::OnApplicationQuit() {
   _quitDone = true;
   if (auto* nm = NotificationManager::Existing()) nm->OnApplicationQuit();
 }
+
+namespace {
+const ManagerReset kReset([] { Application::ResetLifecycle(); });
+}  // namespace

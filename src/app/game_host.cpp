@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "app/manager_resets.h"
 #include "app/main_scene.h"
 #include "app/play_prefs.h"
 #include "app/script_commands.h"
@@ -188,12 +189,10 @@ bool GameHost::Boot() {
   if (!_dirLock) eng::LogError(why);
   if (!eng::InitMedia(_opt.headless)) return false;
   // A fresh start of the game flow (one per process in play; tests boot several in a row).
-  GameDataManager::Instance().Reset();
-  Application::ResetLifecycle();
+  ResetManagers();
   // A window plays the reward clips; headless runs their timeline only.
   AdManager::useDesktopSdk = !_opt.headless;
   // A window schedules real reminders and asks with the system's dialog; headless records and draws its own.
-  NotificationManager::ResetService();
   NotificationManager::useDesktopService = !_opt.headless;
   NotificationManager::nativeDialog = nullptr;
 
@@ -203,7 +202,6 @@ bool GameHost::Boot() {
   PlayPrefs::Load();
   if (!_opt.serviceUrl.empty()) eng::Settings::Set("serviceUrl", _opt.serviceUrl);
   // The game service and cloud store of this run: offline unless an address is set.
-  CloudServiceManager::Instance().Reset();
   OnlineServices::Get().ClearHandlers();
   OnlineServices::Get().Configure(eng::Settings::GetString("serviceUrl"), _prefs.get());
 

@@ -23,57 +23,63 @@ std::string TypeNameOf() {
 }  // namespace detail
 
 // `Quiet` true: the general copy; false: the cross-promotion copy, which reports duplicates.
+// The instance, its lock and the quit flag of each type live in the world (the engine's context), so a fresh
+// world starts with none of them and nothing has to be reset by hand.
 template <class T, bool Quiet = true>
 class SingletonBase : public eng::Component {
 public:
   static T* Instance() {
+    State* s = StateOf(eng::World::Current());
+    if (!s) return nullptr;
     // After the instance's object was destroyed nothing is looked up or created again.
     // A destroyed object is never handed out: it is gone in C++, so the answer is none.
-    if (_isQuit) return _ref.Alive() ? _instance : nullptr;
-    std::lock_guard<std::mutex> guard(_lock);
-    if (!_instance || !_ref.Alive()) {
+    if (s->isQuit) return s->ref.Alive() ? s->instance : nullptr;
+    std::lock_guard<std::mutex> guard(s->lock);
+    if (!s->instance || !s->ref.Alive()) {
       eng::World* w = eng::World::Current();
-      if (!w) return nullptr;
       auto all = w->FindObjectsOfType<T>();
-      _instance = all.empty() ? nullptr : all.front();
-      if (all.size() < 2 && !_instance) {
+      s->instance = all.empty() ? nullptr : all.front();
+      if (all.size() < 2 && !s->instance) {
         std::string typeName = detail::TypeNameOf<T>();
         eng::Node* obj = w->CreateRoot("[Singleton]" + typeName);
-        _instance = obj->AddComponent<T>();
+        s->instance = obj->AddComponent<T>();
         w->DontDestroyOnLoad(obj);
         eng::Log("[singleton] " + obj->name + " (" + typeName + ") created");
       } else if (all.size() >= 2 && !Quiet) {
         eng::LogError("[Singleton] Singleton more than 1...! It's wrong!");
       }
-      _ref = eng::OwnerRef(_instance);
+      s->ref = eng::OwnerRef(s->instance);
     }
-    return _instance;
+    return s->instance;
   }
 
   // The instance if there is one already (in the scenes or created before); never creates one.
   static T* Existing() {
-    if (_instance && _ref.Alive()) return _instance;
     eng::World* w = eng::World::Current();
-    return w ? w->FindObjectOfType<T>() : nullptr;
+    if (!w) return nullptr;
+    State* s = StateOf(w);
+    if (s->instance && s->ref.Alive()) return s->instance;
+    return w->FindObjectOfType<T>();
   }
 
-  // For tests: forget the instance and the quit flag of this type.
-  static void ResetForTests() {
-    _instance = nullptr;
-    _ref = eng::OwnerRef();
-    _isQuit = false;
+  static bool IsQuit() {
+    State* s = StateOf(eng::World::Current());
+    return s && s->isQuit;
   }
-  static bool IsQuit() { return _isQuit; }
 
   void OnDestroy() override {
-    if (_instance == static_cast<T*>(this)) _isQuit = true;
+    State* s = StateOf(node ? node->world() : eng::World::Current());
+    if (s && s->instance == static_cast<T*>(this)) s->isQuit = true;
   }
 
 private:
-  static inline T* _instance = nullptr;
-  static inline eng::OwnerRef _ref;
-  static inline std::mutex _lock;
-  static inline bool _isQuit = false;
+  struct State {
+    T* instance = nullptr;
+    eng::OwnerRef ref;
+    std::mutex lock;
+    bool isQuit = false;
+  };
+  static State* StateOf(eng::World* w) { return w ? &w->Part<State>() : nullptr; }
 };
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "data/cloud_service_manager.h"
 
+#include "app/manager_resets.h"
 #include "app/scene_manager.h"
 #include "data/game_data_manager.h"
 #include "economy/coin_manager.h"
@@ -168,3 +169,7 @@ void CloudServiceManager::RecoverCloudData() {
 
 bool CloudServiceManager::IsAvailable() const { return Kit().IsCloudAvailable(); }
 void CloudServiceManager::Synchronize() { Kit().Synchronize(); }
+
+namespace {
+const ManagerReset kReset([] { CloudServiceManager::Instance().Reset(); });
+}  // namespace

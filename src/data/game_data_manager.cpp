@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/manager_resets.h"
 #include "data/sdb_manager.h"
 #include "engine/core/device.h"
 #include "engine/core/log.h"
@@ -243,3 +244,7 @@ bool GameDataManager::CanSave() const {
   eng::Preferences* prefs = eng::Preferences::Current();
   return prefs && prefs->Ok();
 }
+
+namespace {
+const ManagerReset kReset([] { GameDataManager::Instance().Reset(); });
+}  // namespace

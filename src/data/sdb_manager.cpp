@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/manager_resets.h"
 #include "data/content_tables.h"
 #include "engine/core/log.h"
 #include "engine/res/resources.h"
@@ -60,3 +61,7 @@ void SdbManager::Reset() {
   SdbDictionary().clear();
   _isInitialized = false;
 }
+
+namespace {
+const ManagerReset kReset([] { SdbManager::Reset(); });
+}  // namespace

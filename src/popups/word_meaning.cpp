@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/manager_resets.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
 #include "engine/res/resources.h"
@@ -161,3 +162,7 @@ void EncyclopediaSearch::Sarch(const std::string& word, std::function<void(std::
 void EncyclopediaSearch::Pump() { _client->Pump(); }
 
 bool EncyclopediaSearch::Busy() const { return _client->Pending() > 0; }
+
+namespace {
+const ManagerReset kReset([] { WordMeanings::Instance().Reset(); });
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/game_host.h"
 #include "app/localize_font.h"
+#include "app/manager_resets.h"
 #include "data/content_tables.h"
 #include "data/sdb_manager.h"
 #include "engine/core/engine.h"
@@ -231,3 +232,7 @@ void RegisterNotificationComponents() {
   done = true;
   GameHost::AddDumpMember(DumpReminders);
 }
+
+namespace {
+const ManagerReset kReset([] { NotificationManager::ResetService(); });
+}  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/manager_resets.h"
 #include "data/game_data_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/backend/factory.h"
@@ -21,7 +22,7 @@ protected:
     eng::Preferences::SetCurrent(prefs.get());
     engine = std::make_unique<eng::Engine>(eng::CreateNullRenderer(), eng::CreateNullAudio());
     eng::Screen::SetSizePx({1080, 1920});
-    GameDataManager::Instance().Reset();
+    ResetManagers();
     GameDataManager::Instance().PreInit();
   }
   void TearDown() override {

@@ -26,9 +26,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::ComponentRegistry::Register<ProbeScreen>("ProbeScreen");
-    SceneManager::ResetForTests();
-    BackKeyManager::ResetForTests();
-    PopupManager::ResetForTests();
     ProbeScreen::log.clear();
     nlohmann::json scene = {
         {"name", "MainGame"},

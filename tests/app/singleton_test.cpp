@@ -12,8 +12,6 @@ class SingletonTest : public AppFixture {
 protected:
   void SetUp() override {
     AppFixture::SetUp();
-    Mgr::ResetForTests();
-    PromoMgr::ResetForTests();
   }
 };
 
@@ -49,4 +47,17 @@ TEST_F(SingletonTest, AfterDestructionNothingIsCreatedAgain) {
   EXPECT_TRUE(Mgr::IsQuit());
   EXPECT_EQ(Mgr::Instance(), nullptr);
   EXPECT_EQ(engine->world.FindObjectsOfType<Mgr>().size(), 0u);
+}
+
+TEST_F(SingletonTest, AFreshEngineStartsWithNoInstanceAndNoQuitFlag) {
+  Mgr* m = Mgr::Instance();
+  eng::Node::Destroy(m->node);
+  engine->world.Flush();
+  ASSERT_TRUE(Mgr::IsQuit());
+  engine.reset();
+  engine = std::make_unique<eng::Engine>(eng::CreateNullRenderer(), eng::CreateNullAudio());
+  EXPECT_FALSE(Mgr::IsQuit());
+  Mgr* fresh = Mgr::Instance();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->node->world(), &engine->world);
 }

@@ -7,7 +7,6 @@ class SoundTest : public AppFixture {
 protected:
   void SetUp() override {
     AppFixture::SetUp();
-    SoundManager::ResetForTests();
     sound = SoundManager::Instance();
     sound->InitSoundManager(false);
     audio = dynamic_cast<eng::NullAudio*>(&engine->audio());

@@ -151,14 +151,12 @@ public:
     eng::SetImageLoader(eng::LoadImageFile);
     eng::Settings::Clear();
     eng::Device::SetSystemLanguage("en");
-    NewCrossPromotionManager::ResetForTests();
   }
   void TearDown() override {
     server.reset();
     engine.reset();
     eng::Settings::Clear();
     eng::Paths::SetDataDirOverride("");
-    NewCrossPromotionManager::ResetForTests();
     fs::remove_all(dir);
   }
   void Serve() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tools/levels/content_check.h"
+#include "app/manager_resets.h"
 #include "data/protect_problem.h"
 #include "data/sdb_manager.h"
 
@@ -11,7 +12,7 @@ namespace {
 const char* kTools = KES_SOURCE_DIR "/tools/levels";
 
 TEST(ContentLevelsTest, ShippedLevelsPassTheContentCheck) {
-  SdbManager::Reset();
+  ResetManagers();
   SdbManager::InitSdbManager();
   ASSERT_NE(SdbManager::GetSdbOrNull<StageData>(), nullptr);
   auto& pp = ProtectedPromplems::Instance();
@@ -56,7 +57,7 @@ TEST(ContentLevelsTest, ShippedLevelsPassTheContentCheck) {
         }
       }
   pp.allStageData.clear();
-  SdbManager::Reset();
+  ResetManagers();
 }
 
 Stage MakeLevel(std::string map, std::vector<std::string> answers, std::vector<std::string> bonus = {}) {

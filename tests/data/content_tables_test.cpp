@@ -6,6 +6,7 @@
 
 #include <unordered_set>
 
+#include "app/manager_resets.h"
 #include "data/content_tables.h"
 #include "data/sdb_manager.h"
 
@@ -141,8 +142,8 @@ TEST(SerializableDictionaryTest, LoadRule) {
 
 class CountryColourTest : public ::testing::Test {
 protected:
-  void SetUp() override { SdbManager::Reset(); }
-  void TearDown() override { SdbManager::Reset(); }
+  void SetUp() override { ResetManagers(); }
+  void TearDown() override { ResetManagers(); }
 };
 
 TEST_F(CountryColourTest, AccessorsFollowTheThemeTable) {

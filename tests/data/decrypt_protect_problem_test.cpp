@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include "app/manager_resets.h"
 #include "data/protect_problem.h"
 #include "data/sdb_manager.h"
 #include "engine/core/log.h"
@@ -200,9 +201,9 @@ TEST(DecryptTest, Utf16LeKeyText) {
 
 class ProtectedPromplemsTest : public ::testing::Test {
 protected:
-  void SetUp() override { SdbManager::Reset(); }
+  void SetUp() override { ResetManagers(); }
   void TearDown() override {
-    SdbManager::Reset();
+    ResetManagers();
     auto& pp = ProtectedPromplems::Instance();
     pp.allStageData.clear();
     pp.SetLanguage(0);

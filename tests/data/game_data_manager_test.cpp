@@ -1,3 +1,4 @@
+#include "app/manager_resets.h"
 #include "data/game_data_manager.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,7 @@ protected:
   void TearDown() override {
     eng::Preferences::SetCurrent(nullptr);
     prefs.reset();
-    GameDataManager::Instance().Reset();
-    SdbManager::Reset();
+    ResetManagers();
     eng::Device::ResetClock();
     eng::Device::SetSystemLanguage("en");
     fs::remove_all(dir);
@@ -70,8 +70,7 @@ protected:
   void Restart(bool isAllDataRemove = false) {
     eng::Preferences::SetCurrent(nullptr);
     prefs.reset();
-    GameDataManager::Instance().Reset();
-    SdbManager::Reset();
+    ResetManagers();
     SdbManager::Register(MakeCommonSetting(DesignersDefault(), isAllDataRemove));
     prefs = std::make_unique<eng::Preferences>((fs::path(dir) / "prefs.db").string());
     eng::Preferences::SetCurrent(prefs.get());

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "app/manager_resets.h"
 #include "data/game_data_manager.h"
 #include "data/sdb_manager.h"
 #include "engine/core/log.h"
@@ -86,7 +87,7 @@ std::shared_ptr<CS> WithDefault(const UserInfo& def) {
   eng::Preferences prefs(db);
   eng::Preferences::SetCurrent(&prefs);
   GameDataManager& gdm = GameDataManager::Instance();
-  gdm.Reset();
+  ResetManagers();
   gdm.PreInit();
   UserInfo& u = GameDataManager::userInfoCache;
   for (int i = u.gameEndCount + 1;; ++i) {
@@ -109,7 +110,7 @@ TEST(SaveCrashTest, KilledDuringSavesLeavesTheRecordBeforeOrAfter) {
   def.hintItem = {0, 0, 0};
   def.gauges = {0, 0, 0};
   def.maxSL = {StageLevel(1, 0), StageLevel(1, 0), StageLevel(1, 0)};
-  SdbManager::Reset();
+  ResetManagers();
   SdbManager::Register(WithDefault(def));
 
   const unsigned seed = std::random_device{}();
@@ -171,8 +172,7 @@ TEST(SaveCrashTest, KilledDuringSavesLeavesTheRecordBeforeOrAfter) {
   std::printf("%d rounds, %d with progress, last record %d, %.1f s\n", kRounds, progressed, stored, seconds);
   EXPECT_GE(progressed, kRounds / 2);  // the kills really landed between and inside saves
 
-  SdbManager::Reset();
-  GameDataManager::Instance().Reset();
+  ResetManagers();
   fs::remove_all(dir);
 }
 

@@ -1,3 +1,4 @@
+#include "app/manager_resets.h"
 #include "data/user_info.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,11 @@ class UserInfoTest : public ::testing::Test {
 protected:
   void SetUp() override {
     eng::Device::SetLocalTime(DateTime{2026, 12, 23, 10, 0, 0});
-    SdbManager::Reset();
+    ResetManagers();
   }
   void TearDown() override {
     eng::Device::ResetClock();
-    SdbManager::Reset();
+    ResetManagers();
   }
 };
 
@@ -267,7 +268,7 @@ TEST_F(UserInfoTest, CopyFallsBackOnTheRegisteredDefaultForHintsAndVipTimes) {
   src.hintItem = {0, 1, 0};
   EXPECT_EQ(UserInfo::Copy(src).hintItem.Items(), (std::vector<int>{0, 1, 0}));
 
-  SdbManager::Reset();
+  ResetManagers();
   SdbManager::Register(std::make_shared<CommonSetting>());  // a default without hints: stays absent
   src.hintItem.SetNull();
   EXPECT_TRUE(UserInfo::Copy(src).hintItem.IsNull());

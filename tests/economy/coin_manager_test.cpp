@@ -18,7 +18,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
-    SoundManager::ResetForTests();
     SoundManager::Instance()->InitSoundManager(false);
     audio = dynamic_cast<eng::NullAudio*>(&engine->audio());
     ASSERT_NE(audio, nullptr);
@@ -39,7 +38,6 @@ protected:
     cm->PreInit();
   }
   void TearDown() override {
-    SoundManager::ResetForTests();
     AppFixture::TearDown();
   }
 

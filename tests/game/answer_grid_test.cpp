@@ -40,9 +40,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
-    SolvingArea::ResetForTests();
-    PopupManager::ResetForTests();
-    SoundManager::ResetForTests();
     SoundManager::Instance()->InitSoundManager(false);
     audio = dynamic_cast<eng::NullAudio*>(&engine->audio());
     GameDataManager::userInfoCache.isPlayedTutorial2 = true;
@@ -73,8 +70,6 @@ protected:
   }
   void TearDown() override {
     area->cellParentPool = nullptr;
-    InGameManager::Instance = nullptr;
-    LevelMenu::Instance = nullptr;
     AppFixture::TearDown();
   }
   const std::vector<AnswerCellParent*>& Rows() const { return pool->PopList(); }

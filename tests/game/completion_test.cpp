@@ -2,6 +2,7 @@
 // content check; the screen's back rule, the video button and the fitting of the background.
 #include <array>
 
+#include "app/manager_resets.h"
 #include "ingame_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(CompletionTest, FirstClearOfTheFurthestLevelMovesItOnAndForgetsHints) {
   EXPECT_TRUE(User().hintList[1].list.empty());
   EXPECT_TRUE(area->lastClearWasFirst);
   // Saved: the stored record has it too.
-  GameDataManager::Instance().Reset();
+  ResetManagers();
   GameDataManager::Instance().PreInit();
   EXPECT_EQ(GameDataManager::userInfoCache.maxSL[1], StageLevel(1, 4));
 }

@@ -40,11 +40,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
-    SolvingArea::ResetForTests();
-    PopupManager::ResetForTests();
-    SoundManager::ResetForTests();
-    SceneManager::ResetForTests();
-    CoinManager::Instance = nullptr;
     SoundManager::Instance()->InitSoundManager(false);
     audio = dynamic_cast<eng::NullAudio*>(&engine->audio());
     auto& user = GameDataManager::userInfoCache;
@@ -55,9 +50,6 @@ protected:
     ProtectedPromplems::Instance().SetLanguage(1);
   }
   void TearDown() override {
-    InGameManager::Instance = nullptr;
-    LevelMenu::Instance = nullptr;
-    BonusWordPopup::Instance = nullptr;
     engine.reset();
     root = screenNode = nullptr;
     canvas = nullptr;

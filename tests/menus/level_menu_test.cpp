@@ -54,8 +54,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
-    SceneManager::ResetForTests();
-    SolvingArea::ResetForTests();
     auto& user = GameDataManager::userInfoCache;
     user.currentLan = 1;
     ProtectedPromplems::Instance().SetLanguage(1);
@@ -75,7 +73,6 @@ protected:
     ASSERT_NE(grid, nullptr);
   }
   void TearDown() override {
-    LevelMenu::Instance = nullptr;
     AppFixture::TearDown();
   }
 

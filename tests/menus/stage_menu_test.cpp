@@ -68,9 +68,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
-    SceneManager::ResetForTests();
-    SolvingArea::ResetForTests();
-    PopupManager::ResetForTests();
     auto& user = GameDataManager::userInfoCache;
     user.currentLan = 1;
     ProtectedPromplems::Instance().SetLanguageSource({});
@@ -93,8 +90,6 @@ protected:
     ASSERT_EQ(sv->StageCount(), 100);
   }
   void TearDown() override {
-    LevelMenu::Instance = nullptr;
-    StageMenu::Instance = nullptr;
     AppFixture::TearDown();
   }
 

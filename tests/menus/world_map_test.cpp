@@ -57,7 +57,6 @@ protected:
     AppFixture::SetUp();
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
-    SceneManager::ResetForTests();
     auto& user = GameDataManager::userInfoCache;
     user.currentLan = 1;
     ProtectedPromplems::Instance().SetLanguage(1);
@@ -77,7 +76,6 @@ protected:
     grid = map->scrollView->grid;
   }
   void TearDown() override {
-    WorldMap::Instance = nullptr;
     AppFixture::TearDown();
   }
 

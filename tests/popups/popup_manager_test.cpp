@@ -80,12 +80,9 @@ protected:
     RegisterAppComponents();
     eng::RegisterEngineAnimComponents();
     eng::ComponentRegistry::Register<ProbePopup>("ProbePopup");
-    PopupManager::ResetForTests();
-    BackKeyManager::ResetForTests();
     ProbePopup::log.clear();
   }
   void TearDown() override {
-    LevelMenu::Instance = nullptr;
     AppFixture::TearDown();
   }
   // The layer under a scene canvas; prepared unless told otherwise.
@@ -464,7 +461,6 @@ TEST_F(PopupManagerTest, CountryPartsTakeTheSelectedStagesColoursAndTheCoinButto
   Run(0.6f);
   pm->PopHidePopup();
   EXPECT_FALSE(coins->isBlockBtn);
-  CoinManager::Instance = nullptr;
 }
 
 TEST_F(PopupManagerTest, LoadingOverlayComesInFrontOfEveryPopup) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/manager_resets.h"
 #include "engine/core/log.h"
 #include "engine/res/settings.h"
 #include "popups/word_meaning.h"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(WordMeanings, ShippedTablesPerLanguage) {
   auto& m = WordMeanings::Instance();
-  m.Reset();
+  ResetManagers();
   EXPECT_FALSE(m.IsLoaded(1));
   auto ten = m.Find(1, "TEN");
   ASSERT_TRUE(ten);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_host.h"
+#include "app/manager_resets.h"
 #include "app/play_prefs.h"
 #include "app/scene_manager.h"
 #include "app/sound_manager.h"
@@ -246,7 +247,6 @@ TEST_F(WordsPopups, SolvedRowsGoIntoTheDictionaryAndOpenWithTheirMeaning) {
 }
 
 TEST_F(WordsPopups, DictionaryScrollBarAndEmptyMessage) {
-  WordMeanings::Instance().Reset();
   Cmd("tap-node OnPressedBonusPopup");
   Cmd("advance 1");
   // The meanings of the language are read when the dictionary first shows.

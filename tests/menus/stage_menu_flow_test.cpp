@@ -1,6 +1,5 @@
 // The stage menu in the real game, headless: from a fresh record through the title to the carousel, its drag,
-// arrows and play button, and the back key. A program of its own, so the game's one-instance managers of these
-// runs never meet the hand-built screens of the unit tests.
+// arrows and play button, and the back key.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Promotions in the real game, headless, against the fixture served on a loopback port: the stage menu's
 // full-screen picture and video, the level clear and stage clear banners, the back key and the close buttons,
-// and a game that plays on when the server is gone. A program of its own, beside the unit tests' managers.
+// and a game that plays on when the server is gone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../crosspromo/promo_server.h"
+#include "promo_server.h"
 #include "app/game_host.h"
 #include "platform/open_url.h"
 
