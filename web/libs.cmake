@@ -7,7 +7,8 @@ file(GLOB TTF_DIR LIST_DIRECTORIES true ${KES_WEB_SRC}/libsdl2-ttf-2*)
 file(GLOB IMG_DIR LIST_DIRECTORIES true ${KES_WEB_SRC}/libsdl2-image-2*)
 file(GLOB MIX_DIR LIST_DIRECTORIES true ${KES_WEB_SRC}/libsdl2-mixer-2*)
 file(GLOB PIXMAN_DIR LIST_DIRECTORIES true ${KES_WEB_SRC}/pixman-[0-9]*)
-foreach(d SDL_DIR FT_DIR TTF_DIR IMG_DIR MIX_DIR PIXMAN_DIR)
+file(GLOB HB_DIR LIST_DIRECTORIES true ${KES_WEB_SRC}/harfbuzz-[0-9]*)
+foreach(d SDL_DIR FT_DIR TTF_DIR IMG_DIR MIX_DIR PIXMAN_DIR HB_DIR)
   if(NOT ${d})
     message(FATAL_ERROR "${d}: its source is missing from ${KES_WEB_SRC} (web/fetch-sources.sh fetches it)")
   endif()
@@ -38,9 +39,18 @@ target_include_directories(freetype PUBLIC ${FT_DIR}/include PRIVATE ${CMAKE_CUR
 target_compile_definitions(freetype PRIVATE FT2_BUILD_LIBRARY "FT_CONFIG_MODULES_H=<kes_ftmodule.h>")
 target_compile_options(freetype PRIVATE -w)
 
+# HarfBuzz shapes the lines (OpenType kerning and ligatures), as Debian's SDL2_ttf does on the desktop: without
+# it the same texts come out wider. One file holds the whole library.
+add_library(harfbuzz STATIC ${HB_DIR}/src/harfbuzz.cc)
+target_include_directories(harfbuzz PUBLIC ${HB_DIR}/src)
+target_compile_definitions(harfbuzz PRIVATE HAVE_FREETYPE=1 HB_NO_MT)
+target_link_libraries(harfbuzz PUBLIC freetype)
+target_compile_options(harfbuzz PRIVATE -w -fno-exceptions)
+
 add_library(sdl2_ttf STATIC ${TTF_DIR}/SDL_ttf.c)
 target_include_directories(sdl2_ttf PUBLIC ${TTF_DIR})
-target_link_libraries(sdl2_ttf PUBLIC sdl2 freetype)
+target_compile_definitions(sdl2_ttf PRIVATE TTF_USE_HARFBUZZ=1)
+target_link_libraries(sdl2_ttf PUBLIC sdl2 freetype harfbuzz)
 target_compile_options(sdl2_ttf PRIVATE -w)
 
 # Pictures: PNG and JPEG through stb_image, saved through miniz (both inside SDL_image).

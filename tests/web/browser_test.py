@@ -160,6 +160,32 @@ def stage_menu_at_rest(page, log, timeout=30):
     raise Failure("the stage menu did not come to rest")
 
 
+def native_reference(binary, work, w, h, stage, level, log):
+    """The same stage menu drawn by the desktop game (a window on SDL's dummy video driver, its frames saved by
+    the software renderer): three pictures half a second apart, so what moves on its own can be left out."""
+    data = tempfile.mkdtemp(prefix="kes-native-")
+    script = os.path.join(work, "native.script")
+    shots = [os.path.join(work, f"native{i}.png") for i in range(3)]
+    lines = ["advance 12", f"reach {stage} {level}", "open-scene STAGE", "advance 3"]
+    lines += ["popup-hide", "advance 1"] * 2  # the day's gifts, as the browser run took them
+    lines += ["tap-node OnPressedSettingPopup", "advance 1", "tap-node OnPressedReducedMotionBtn", "advance 1",
+              "tap-node OnPressedCloseButton", "advance 3.5"]
+    for s in shots:
+        lines += [f"screenshot {s}", "advance 0.5"]
+    lines.append("quit")
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    r = subprocess.run([binary, "--size", f"{w}x{h}", "--data-dir", data, "--system-language", "en",
+                        "--script", script], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       text=True, timeout=120)
+    shutil.rmtree(data, ignore_errors=True)
+    missing = [s for s in shots if not os.path.exists(s)]
+    if missing:
+        raise Failure(f"the native game drew no reference ({r.returncode}): {r.stderr[-2000:]}")
+    return [png_compare.read_png(s) for s in shots]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", required=True)
@@ -221,14 +247,25 @@ def main():
 
         # The stage menu at rest, beside the native renderer's drawing of the same record and size.
         wait_for("the stage menu", lambda: (page.dump() or {}).get("scene") == "STAGE", 30)
-        at_rest = stage_menu_at_rest(page, log)
+        stage_menu_at_rest(page, log)
+        # Reduced motion, so the menu holds still for the picture (what still moves is left out below).
+        for name in ("OnPressedSettingPopup", "OnPressedReducedMotionBtn", "OnPressedCloseButton"):
+            if not page.tap_node(name):
+                raise Failure(f"no {name} to tap: {page.dump().get('buttons')}")
+            time.sleep(1.0)
+        if page.dump().get("popups"):
+            raise Failure(f"the settings did not close: {page.dump().get('popups')}")
+        time.sleep(2.5)
         shot = os.path.join(work, "browser.png")
         browser.screenshot(shot)
-        time.sleep(1)
-        browser.screenshot(os.path.join(work, "browser2.png"))
-        log("stage menu: " + json.dumps({k: at_rest.get(k) for k in ("coin", "popups", "carousel")}))
-        okc, why = png_compare.compare(png_compare.read_png(shot), png_compare.read_png(os.path.join(work, "browser2.png")))
-        log(f"browser vs browser 1 s later: {okc} {why}")
+        vw, vh = browser.js("return [window.innerWidth, window.innerHeight]")
+        native = native_reference(a.native, work, vw, vh, stage, level, log)
+        ok_shot, why = png_compare.compare(png_compare.read_png(shot), native[0], png_compare.changing(native))
+        log(f"stage menu, browser against the native renderer: {why}")
+        if not ok_shot:
+            png_compare.write_png(os.path.join(work, "difference.png"),
+                                  *png_compare.difference(native[0], png_compare.read_png(shot)))
+            raise Failure("the browser's drawing differs from the native renderer's (difference.png)")
         ok = True
     except Failure as e:
         log("FAILED: " + str(e))
