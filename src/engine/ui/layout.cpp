@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/res/resources.h"
 #include "engine/ui/line_renderer.h"
+#include "engine/ui/screen_shape.h"
 #include "engine/ui/scroll.h"
 #include "engine/ui/ui.h"
 
@@ -23,6 +24,7 @@ std::map<std::string, ComponentRegistry::Factory>& Factories() {
     m["UILineRenderer"] = [] { return std::make_unique<UILineRenderer>(); };
     m["ScrollRect"] = [] { return std::make_unique<ScrollRect>(); };
     m["RecyclingGridView"] = [] { return std::make_unique<RecyclingGridView>(); };
+    m["ScreenShape"] = [] { return std::make_unique<ScreenShape>(); };
     return m;
   }();
   return f;

@@ -417,10 +417,9 @@ TextStyle Text::StyleFor(IRenderer* r, float pxPerUnit, Vec2 boxPx, float alpha)
 
 void Text::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
   if (text.empty()) return;
-  // A clear fill with an outline still draws the outline.
-  bool outlined = outlineWidth > 0 && outlineColor.a * alpha > 0.001f;
-  if (color.a * alpha <= 0.001f && !outlined) return;
-  if (ctx.texts && color.a * alpha > 0.001f) ctx.texts->push_back(text);
+  // A clear fill hides the whole text, outline too (animations fade a text in by its colour).
+  if (color.a * alpha <= 0.001f) return;
+  if (ctx.texts) ctx.texts->push_back(text);
   if (!ctx.renderer || !font) return;
   TextDraw td;
   td.box = MakeQuad(toScreen, node->LocalRect(), color);
