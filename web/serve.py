@@ -17,7 +17,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             path = os.path.join(path, "index.html")
         ext = os.path.splitext(path)[1]
         gz = path + ".gz"
-        use_gz = "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(gz)
+        # A .gz older than its file is left from an earlier build.
+        use_gz = ("gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(gz) and os.path.isfile(path)
+                  and os.path.getmtime(gz) >= os.path.getmtime(path))
         target = gz if use_gz else path
         if ext not in TYPES or not os.path.isfile(target):
             self.send_error(404, "Not found")

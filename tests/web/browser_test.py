@@ -58,8 +58,9 @@ class Page:
         left, top, sx, sy = self.origin()
         return int(round(left + x * sx)), int(round(top + y * sy))
 
-    def touch_path(self, points, step_ms=40):
-        """A finger down on the first point, through the others, up on the last (screen pixels of the game)."""
+    def touch_path(self, points, step_ms=40, kind="touch"):
+        """A finger (or the mouse) down on the first point, through the others, up on the last (screen pixels of
+        the game)."""
         pts = [self.to_page(x, y) for x, y in points]
         actions = [{"type": "pointerMove", "x": pts[0][0], "y": pts[0][1], "origin": "viewport", "duration": 0},
                    {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": step_ms}]
@@ -67,16 +68,16 @@ class Page:
             actions.append({"type": "pointerMove", "x": x, "y": y, "origin": "viewport", "duration": step_ms * 3})
             actions.append({"type": "pause", "duration": step_ms})
         actions.append({"type": "pointerUp", "button": 0})
-        self.b.pointer(actions)
+        self.b.pointer(actions, kind)
 
-    def tap(self, x, y):
-        self.touch_path([(x, y)])
+    def tap(self, x, y, kind="touch"):
+        self.touch_path([(x, y)], kind=kind)
 
-    def tap_node(self, name):
+    def tap_node(self, name, kind="touch"):
         at = self.query("where " + name)
         if not at:
             return False
-        self.tap(at["x"], at["y"])
+        self.tap(at["x"], at["y"], kind)
         return True
 
 
@@ -133,8 +134,9 @@ def play_first_level(page, log):
             time.sleep(1.2)
             continue
         if scene == "STAGE":
-            log("stage menu: play")
-            if not page.tap_node("OnPressedPlayBtn") and not page.tap_node("playBtn"):
+            # The mouse is the same pointer as a finger.
+            log("stage menu: play (by mouse)")
+            if not page.tap_node("playBtn", kind="mouse"):
                 raise Failure(f"no play button on the stage menu: {d.get('buttons')}")
             time.sleep(1.5)
             continue
@@ -158,6 +160,24 @@ def stage_menu_at_rest(page, log, timeout=30):
             clear_popups(page, d)
         time.sleep(1.2)
     raise Failure("the stage menu did not come to rest")
+
+
+def second_tab_waits(browser, url, log):
+    """A second tab on the same save does not start while the first plays, and says why."""
+    first = browser.cmd("GET", "/window")
+    tab = browser.cmd("POST", "/window/new", {"type": "tab"})["handle"]
+    browser.cmd("POST", "/window", {"handle": tab})
+    try:
+        browser.go(url)
+        time.sleep(3)
+        started = browser.js("return !!(window.Module && Module.calledRun)")
+        status = browser.js("return document.getElementById('status').textContent")
+        if started or "another tab" not in status:
+            raise Failure(f"a second tab started on the same save (started {started}, status '{status}')")
+        log(f"a second tab waits: '{status}'")
+    finally:
+        browser.cmd("DELETE", "/window")
+        browser.cmd("POST", "/window", {"handle": first})
 
 
 def native_reference(binary, work, w, h, stage, level, log):
@@ -228,7 +248,18 @@ def main():
         vw, vh = browser.js("return [window.innerWidth, window.innerHeight]")
         log(f"viewport {vw}x{vh}")
 
+        # Headless Chromium lets pages play sound at once; a phone's browser holds it until a gesture. As that
+        # browser would, the context starts suspended here, and the first touch must start it.
+        audio = browser.js("var c = Module.SDL2 && Module.SDL2.audioContext;"
+                           "return c ? c.suspend().then(function() { return c.state; }) : 'none'")
+        log(f"audio before the first touch: {audio}")
+        if audio != "suspended":
+            raise Failure(f"the game opened no audio context to hold ({audio})")
         d = play_first_level(page, log)
+        audio = browser.js("var c = Module.SDL2 && Module.SDL2.audioContext; return c ? c.state : 'none'")
+        if audio != "running":
+            raise Failure(f"the sound did not start with the first touch (audio context {audio})")
+        log("audio running after the first touch")
         stage, level = furthest(d)
         log(f"level cleared: furthest now stage {stage} level {level}")
         if (stage, level) == (1, 0):
@@ -244,6 +275,7 @@ def main():
         if furthest(d2) != (stage, level):
             raise Failure(f"after the reload the furthest level is {furthest(d2)}, not {(stage, level)}")
         log(f"after the reload the progress is kept: stage {stage} level {level}")
+        second_tab_waits(browser, url, log)
 
         # The stage menu at rest, beside the native renderer's drawing of the same record and size.
         wait_for("the stage menu", lambda: (page.dump() or {}).get("scene") == "STAGE", 30)
@@ -278,11 +310,35 @@ def main():
         except Exception as e:  # the browser may be gone
             log(f"(no last screenshot: {e})")
         browser.quit()
-        server.terminate()
         shutil.rmtree(profile, ignore_errors=True)
+    if ok:
+        ok = language_check(url, log)
+    server.terminate()
     if not ok:
         log(f"screenshots and the page's console are in {work}")
     return 0 if ok else 1
+
+
+def language_check(url, log):
+    """A first start in a browser set to Japanese plays the Japanese content."""
+    profile = tempfile.mkdtemp(prefix="kes-chromium-ja-")
+    browser = Browser(W, H, profile, lang="ja-JP")
+    try:
+        browser.go(url)
+        page = Page(browser)
+        d = wait_for("the game in Japanese", lambda: (page.dump() or {}).get("scene") and page.dump(), 30)
+        lan = d["record"]["currentLan"]
+        if lan != 2:
+            log(f"FAILED: a browser in Japanese started the content of language {lan}, not 2 (ja)")
+            return False
+        log("a browser in Japanese starts the Japanese content")
+        return True
+    except Failure as e:
+        log("FAILED: " + str(e))
+        return False
+    finally:
+        browser.quit()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":

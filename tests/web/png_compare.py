@@ -80,12 +80,13 @@ def changing(shots, tol=24, grow=2):
     return out
 
 
-def compare(a, b, skip=frozenset(), tol=40, reach=2, outlier_share=0.005):
+def compare(a, b, skip=frozenset(), tol=40, reach=2, outlier_share=0.008):
     """Two drawings of one screen agree within antialiasing when each pixel of either has a pixel of the other
     within `reach` pixels that is within `tol` on every channel, but for at most `outlier_share` of the pixels.
     WebGL draws pictures at their fractional positions with linear filtering where the software renderer lands on
-    whole pixels, so edges move by up to two pixels and soften; a missing or mis-sized text or picture is far
-    more than the share allowed. Pixels in `skip` (what moves on its own)
+    whole pixels, so edges move by up to two pixels and soften, and fine patterns on scaled pictures (the
+    postcard's striped border) sample differently: about 0.3-0.4 % of the stage menu. The stage menu's texts
+    alone are about 1.5 % of it, so a missing or mis-sized text or picture is well beyond the share allowed. Pixels in `skip` (what moves on its own)
     are left out. Returns (ok, a line that says how close they are)."""
     (wa, ha, pa), (wb, hb, pb) = a, b
     if (wa, ha) != (wb, hb):

@@ -23,7 +23,7 @@ class WebDriverError(RuntimeError):
 class Browser:
     """Headless Chromium driven through chromedriver on a loopback port."""
 
-    def __init__(self, width, height, profile_dir):
+    def __init__(self, width, height, profile_dir, lang="en-US"):
         driver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
         self.port = free_port()
         self.proc = subprocess.Popen([driver, f"--port={self.port}", "--allowed-ips=127.0.0.1"],
@@ -39,12 +39,12 @@ class Browser:
         args = ["--headless=new", "--no-sandbox", "--disable-gpu-sandbox", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist", "--disable-dev-shm-usage",
                 "--autoplay-policy=user-gesture-required", f"--window-size={width},{height}",
-                f"--user-data-dir={profile_dir}", "--force-device-scale-factor=1", "--lang=en-US",
+                f"--user-data-dir={profile_dir}", "--force-device-scale-factor=1", f"--lang={lang}",
                 "--no-first-run", "--disable-background-timer-throttling",
                 "--disable-renderer-backgrounding"]
         caps = {"capabilities": {"alwaysMatch": {
             "browserName": "chrome",
-            "goog:chromeOptions": {"binary": chrome, "args": args},
+            "goog:chromeOptions": {"binary": chrome, "args": args, "prefs": {"intl.accept_languages": lang}},
             "goog:loggingPrefs": {"browser": "ALL"}}}}
         self.session = self._call("POST", "/session", caps)["sessionId"]
 
@@ -82,10 +82,10 @@ class Browser:
         with open(path, "wb") as f:
             f.write(png)
 
-    def pointer(self, actions):
-        """W3C pointer actions of one touch pointer: a list of dicts (type pointerMove/Down/Up, pause)."""
+    def pointer(self, actions, kind="touch"):
+        """W3C pointer actions of one pointer (kind touch or mouse): a list of dicts (pointerMove/Down/Up, pause)."""
         self.cmd("POST", "/actions", {"actions": [{
-            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": actions}]})
+            "type": "pointer", "id": kind, "parameters": {"pointerType": kind}, "actions": actions}]})
         self.cmd("DELETE", "/actions")
 
     def quit(self):

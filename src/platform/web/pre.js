@@ -3,16 +3,37 @@
 // The page passes --data-dir /save (shell.html); under node (a debugging aid) the save folder is memory only.
 var KES_SAVE_DIR = '/save';
 Module['preRun'] = Module['preRun'] || [];
+
+// One tab at a time plays on the save (two would each overwrite what the other saved, as two games on one data
+// folder would on the desktop): a second tab waits, saying why, and reads the save once the first one closes.
+function kesWithSaveLock(start) {
+  if (typeof navigator === 'undefined' || !navigator.locks) return start();
+  var hold = function() { start(); return new Promise(function() {}); };  // held while the page lives
+  navigator.locks.request('kestrova-save', {ifAvailable: true}, function(lock) {
+    if (lock) return hold();
+    console.log('[prefs] Kestrova is already open in another tab: this one waits for it to close');
+    Module['kesStatusHold'] = 'Kestrova is already open in another tab. Close it to play here.';
+    if (Module['setStatus']) Module['setStatus']('');
+    return navigator.locks.request('kestrova-save', function() {
+      Module['kesStatusHold'] = '';
+      if (Module['setStatus']) Module['setStatus']('Loading…');
+      return hold();
+    });
+  });
+}
+
 Module['preRun'].push(function() {
   FS.mkdir(KES_SAVE_DIR);
   if (typeof indexedDB === 'undefined') return;
   FS.mount(IDBFS, {}, KES_SAVE_DIR);
   addRunDependency('kes-save-load');
-  var t0 = performance.now();
-  FS.syncfs(true, function(err) {
-    if (err) console.warn('[prefs] the saved data could not be read from IndexedDB: ' + err);
-    else console.log('[prefs] save folder read from IndexedDB in ' + Math.round(performance.now() - t0) + ' ms');
-    removeRunDependency('kes-save-load');
+  kesWithSaveLock(function() {
+    var t0 = performance.now();
+    FS.syncfs(true, function(err) {
+      if (err) console.warn('[prefs] the saved data could not be read from IndexedDB: ' + err);
+      else console.log('[prefs] save folder read from IndexedDB in ' + Math.round(performance.now() - t0) + ' ms');
+      removeRunDependency('kes-save-load');
+    });
   });
 });
 
