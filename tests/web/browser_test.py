@@ -227,7 +227,9 @@ def main():
         sizes["index.wasm"] / 1e6, sizes["index.data"] / 1e6, sizes["index.js"] / 1e6, gz / 1e6))
 
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "web", "serve.py"), "--dir", a.site,
-                               "--port", "0", "--quiet"], stdout=subprocess.PIPE, text=True)
+                               "--port", "0", "--quiet", "--mount",
+                               "/promo/=" + os.path.join(HERE, "..", "fixtures", "promo")],
+                              stdout=subprocess.PIPE, text=True)
     url = server.stdout.readline().strip() + "index.html"
     profile = tempfile.mkdtemp(prefix="kes-chromium-")
     browser = Browser(W, H, profile)
@@ -320,7 +322,8 @@ def main():
 
 
 def language_check(url, log):
-    """A first start in a browser set to Japanese plays the Japanese content."""
+    """A first start in a browser set to Japanese plays the Japanese content; with a promotion address in its
+    settings, the next start downloads the promotions through the browser's fetch."""
     profile = tempfile.mkdtemp(prefix="kes-chromium-ja-")
     browser = Browser(W, H, profile, lang="ja-JP")
     try:
@@ -332,6 +335,22 @@ def language_check(url, log):
             log(f"FAILED: a browser in Japanese started the content of language {lan}, not 2 (ja)")
             return False
         log("a browser in Japanese starts the Japanese content")
+        base = url.rsplit("/", 1)[0] + "/promo/"
+        browser.js("FS.writeFile('/save/settings.json', JSON.stringify({promotionBaseUrl: arguments[0]}));"
+                   "Module.kesPersist('/save/settings.json');", base)
+        wait_for("the settings written to IndexedDB",
+                 lambda: not browser.js("return Module.kesSyncing && Module.kesSyncing()"), 10)
+        browser.reload()
+
+        def downloaded():
+            p = (page.dump() or {}).get("promotions") or {}
+            return p if p.get("done") else None
+        p = wait_for("the promotions downloaded", downloaded, 40)
+        if not (p.get("inter") or {}).get("ready"):
+            log(f"FAILED: the promotions came down without their full-screen picture: {p}")
+            return False
+        log(f"promotions downloaded through fetch: inter {p['inter'].get('folder')}, "
+            f"banner {(p.get('banner') or {}).get('ready')}")
         return True
     except Failure as e:
         log("FAILED: " + str(e))

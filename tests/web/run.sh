@@ -14,4 +14,4 @@ cd "$root"
 web/build.sh
 keep="$(dirname "$native")/web-test"
 rm -rf "$keep"
-exec python3 tests/web/browser_test.py --site build-web/game/site --native "$native" --keep "$keep"
+exec python3 -B tests/web/browser_test.py --site build-web/game/site --native "$native" --keep "$keep"
