@@ -272,6 +272,9 @@ def main():
         time.sleep(0.5)
 
         browser.reload()
+        again = wait_for("the first frame after the reload", lambda: browser.js("return window.kesFirstFrameMs || 0"), 30)
+        log("after the reload (data package from the browser's cache) the first frame came %.0f ms after "
+            "navigation" % again)
         wait_for("the game after the reload", lambda: (page.dump() or {}).get("scene") is not None, 30)
         d2 = page.dump()
         if furthest(d2) != (stage, level):
