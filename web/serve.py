@@ -8,7 +8,8 @@ import sys
 import urllib.parse
 
 TYPES = {".wasm": "application/wasm", ".data": "application/octet-stream", ".js": "text/javascript",
-         ".html": "text/html; charset=utf-8", ".png": "image/png"}
+         ".html": "text/html; charset=utf-8", ".png": "image/png",
+         ".md": "text/plain; charset=utf-8", ".txt": "text/plain; charset=utf-8"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
