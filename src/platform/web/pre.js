@@ -22,15 +22,30 @@ function kesWithSaveLock(start) {
   });
 }
 
+// Without a storage that lasts (IndexedDB off or failing) the game plays on from memory: the page says so, as the
+// desktop says when its data folder cannot be written.
+function kesStorageOff(why) {
+  console.warn('[prefs] ' + why + ': progress is kept only until the page closes');
+  if (typeof document === 'undefined') return;
+  var n = document.getElementById('notice');
+  if (n) {
+    n.textContent = 'This browser is not keeping the game\'s data: progress is lost when the page closes.';
+    n.style.display = 'block';
+  }
+}
+
 Module['preRun'].push(function() {
   FS.mkdir(KES_SAVE_DIR);
-  if (typeof indexedDB === 'undefined') return;
+  if (typeof indexedDB === 'undefined') {
+    if (typeof window !== 'undefined') kesStorageOff('no IndexedDB in this browser');
+    return;
+  }
   FS.mount(IDBFS, {}, KES_SAVE_DIR);
   addRunDependency('kes-save-load');
   kesWithSaveLock(function() {
     var t0 = performance.now();
     FS.syncfs(true, function(err) {
-      if (err) console.warn('[prefs] the saved data could not be read from IndexedDB: ' + err);
+      if (err) kesStorageOff('the saved data could not be read from IndexedDB (' + err + ')');
       else console.log('[prefs] save folder read from IndexedDB in ' + Math.round(performance.now() - t0) + ' ms');
       removeRunDependency('kes-save-load');
     });
@@ -52,7 +67,7 @@ Module['preRun'].push(function() {
         retried = true;
         again = true;
       } else {
-        if (err) console.warn('[prefs] could not write the save folder to IndexedDB: ' + err);
+        if (err) kesStorageOff('the save folder could not be written to IndexedDB (' + err + ')');
         retried = false;
       }
       if (again) schedule();
