@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ (sources, libraries, game), then writes the .gz of each large file
-# and prints the sizes. Used by ./web and by the browser test.
+# Builds the browser version into build-web/game, then writes the .gz of each large file and prints the sizes.
+# Used by ./play --web and by the browser test. The Debian sources and the libraries made from them (the same for
+# every checkout) are kept once per recipe in $KES_WEB_LIBS, by default the user's cache folder, so another
+# checkout on the machine does not make them again; two builds at once take turns there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
@@ -8,10 +10,18 @@ out=build-web
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 jobs="${KES_WEB_JOBS:-$(nproc)}"
 export KES_WEB_JOBS="$jobs"
-web/fetch-sources.sh "$out"
-web/build-libs.sh "$out"
-if [ ! -e "$out/game/build.ninja" ]; then
-  emcmake cmake -S web -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKES_WEB_PREFIX="$PWD/$out/prefix" >&2
+recipe=$(cat web/fetch-sources.sh web/build-libs.sh | sha256sum | cut -c1-12)
+libs="${KES_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrova-web/$recipe}"
+mkdir -p "$libs" "$out"
+(
+  flock 9
+  web/fetch-sources.sh "$libs"
+  web/build-libs.sh "$libs"
+) 9>"$libs/.lock"
+libs="$(cd "$libs" && pwd)"
+if [ ! -e "$out/game/build.ninja" ] || ! grep -q "KES_WEB_PREFIX:PATH=$libs/prefix\$" "$out/game/CMakeCache.txt"; then
+  rm -rf "$out/game"
+  emcmake cmake -S web -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKES_WEB_PREFIX="$libs/prefix" >&2
 fi
 cmake --build "$out/game" -j"$jobs" >&2
 site="$out/game/site"
