@@ -4,9 +4,13 @@ mergeInto(LibraryManager.library, {
   // audio and timers call from their JavaScript, which the linker cannot see.)
   kes_open_tab__deps: ['$autoResumeAudioContext', '$dynCall'],
   kes_open_tab: function(url) {
-    var w = window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
     // With noopener the browser returns null even when the tab opened; only a thrown error is a refusal.
-    return 1;
+    try {
+      window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+      return 1;
+    } catch (e) {
+      return 0;
+    }
   },
 
   // Percent-encoding of one path segment: every byte but the unreserved ones (letters, digits, -._~).

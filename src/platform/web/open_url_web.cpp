@@ -20,7 +20,7 @@ bool OpenURL(const std::string& url) {
   eng::Log("[QZ] open address: " + url);
   if (Handler()) return Handler()(url);
   if (!kes_open_tab(url.c_str())) {
-    eng::LogError("[QZ] the browser did not open a tab (blocked pop-up?)");
+    eng::LogError("[QZ] the browser refused to open a tab for the address");
     return false;
   }
   return true;
