@@ -293,7 +293,9 @@ void LevelClearPopup::OnLuckyWheelPopup() {
 }
 
 void LevelClearPopup::HideThisPopup() {
-  if (PopupManager* pm = PopupManager::Instance()) pm->PopHidePopup(false);
+  // By its own type: another popup opened since the gift was taken (the coin bar's offer) may be on top, and
+  // hiding the top one would leave this popup up with its one way on already used.
+  if (PopupManager* pm = PopupManager::Instance()) pm->PopHidePopup(PopupType::LEVEL_CLEAR, false);
 }
 
 void LevelClearPopup::Leave(bool toNextLevel) {

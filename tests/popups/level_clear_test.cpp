@@ -238,3 +238,26 @@ TEST_F(LevelClearFlow, ClearingALevelShowsThePopupAndItsGaugeInsteadOfGoingOnAlo
   Cmd("advance 2");
   EXPECT_EQ(Dump()["gauge"], 25);
 }
+
+TEST_F(LevelClearFlow, GiftTakenJustBeforeTheFreeCoinsOfferStillLeadsOn) {
+  ShowAfterClear(true, 95);
+  // The free coins offer, asked for from the coin bar while the gauge fills, and closed again.
+  Cmd("advance 0.3");
+  Cmd("tap-node OnBtnDown");
+  Cmd("advance 1.5");
+  ASSERT_EQ(Pm()->StackNames(), (Names{"LEVEL_CLEAR", "ADS"}));
+  Cmd("back");
+  Cmd("advance 1.5");
+  ASSERT_EQ(State(), "LevelClearPopup3Loop");
+  // The gift taken, and the offer asked for again before the popup's own hide falls due: the level clear
+  // leaves from under the offer, and the lucky wheel follows once the offer is closed.
+  Cmd("tap-node ColectNext");
+  Cmd("advance 0.1");
+  Cmd("tap-node OnBtnDown");
+  Cmd("advance 1.5");
+  EXPECT_EQ(Pm()->StackNames(), Names{"ADS"});
+  EXPECT_EQ(Pm()->QueueNames(), Names{"LUCKY_WHEEL"});
+  Cmd("back");
+  Cmd("advance 1.5");
+  EXPECT_EQ(Pm()->StackNames(), Names{"LUCKY_WHEEL"});
+}
