@@ -13,6 +13,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/loc/localization.h"
+#include "engine/tween/motion.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll.h"
 #include "engine/ui/ui.h"
@@ -43,8 +45,51 @@ void LevelCell::Awake() {
   if (eng::Node* n = node->FindDeep("buttonImg")) buttonImg = n->GetComponent<eng::InvisibleGraphic>();
   for (size_t i = 0; i < circleBg.size(); ++i)
     if (eng::Node* n = node->FindDeep("circleBg" + std::to_string(i))) circleBg[i] = n->GetComponent<eng::Image>();
-  if (eng::Node* n = node->FindDeep("levelText")) levelText = n->GetComponent<eng::Text>();
+  if (eng::Node* n = node->FindDeep("levelText")) {
+    levelText = n->GetComponent<eng::Text>();
+    _textPos = n->rect.anchoredPosition;
+    if (levelText) _textSize = levelText->fontSize;
+  }
+  if (eng::Node* n = node->FindDeep("currentHalo")) currentHalo = n->GetComponent<eng::Image>();
+  lockIcon = node->FindDeep("lockIcon");
+  clearMark = node->FindDeep("clearMark");
   RegisterOp("OnPressedCellButton", [this] { OnPressedCellButton(); });
+}
+
+LevelCellState LevelCell::StateOf(int stage, int cellIdx, StageLevel maxSL) {
+  if (stage < maxSL.stageIdx) return LevelCellState::Cleared;
+  if (stage > maxSL.stageIdx || cellIdx > maxSL.levelIdx) return LevelCellState::Locked;
+  return cellIdx == maxSL.levelIdx ? LevelCellState::Current : LevelCellState::Cleared;
+}
+
+void LevelCell::ShowState() {
+  const bool locked = _state == LevelCellState::Locked, current = _state == LevelCellState::Current;
+  if (lockIcon) lockIcon->SetActive(locked);
+  if (clearMark) clearMark->SetActive(_state == LevelCellState::Cleared);
+  // A locked number makes room for its lock above it.
+  if (levelText) {
+    levelText->node->rect.anchoredPosition = locked ? eng::Vec2{_textPos.x, _textPos.y - 34} : _textPos;
+    levelText->fontSize = locked ? _textSize * 0.62f : _textSize;
+  }
+  if (!currentHalo) return;
+  eng::Node* halo = currentHalo->node;
+  eng::Tweens().Kill(halo);
+  halo->rect.localScale = {1, 1, 1};
+  halo->SetActive(current);
+  if (!current) return;
+  const CountryClass* country = CountryOfStage(SelectedStage());
+  std::vector<eng::Color> open = country ? country->OpenBtnColor() : std::vector<eng::Color>{};
+  eng::Color c = open.empty() ? eng::Color::White() : open[0];
+  c.a = 0.35f;
+  currentHalo->color = c;
+  // The level to play next breathes, unless the player asked for calm.
+  if (eng::ReducedMotion()) return;
+  eng::Vec3* scale = &halo->rect.localScale;
+  eng::Tweens()
+      .To<eng::Vec3>(this, halo, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
+                     eng::Vec3{1.08f, 1.08f, 1}, 0.8f)
+      .SetEase(eng::Ease::InOutSine)
+      .SetLoops(-1, eng::LoopType::Yoyo);
 }
 
 void LevelCell::SetIsOpened(bool value) {
@@ -65,6 +110,8 @@ void LevelCell::InitLevelCell(int cellIdx, std::function<void(int)> onPressedLev
   StageLevel maxSL = CurrentMaxSL();
   int stage = SelectedStage();
   if (stage < maxSL.stageIdx || (stage == maxSL.stageIdx && cellIdx <= maxSL.levelIdx)) SetIsOpened(true);
+  _state = StateOf(stage, cellIdx, maxSL);
+  ShowState();
 }
 
 void LevelCell::OnPressedCellButton() {
@@ -90,7 +137,8 @@ void LevelCell::SetColor() {
     set(circleBg[0], lock[0]);
     set(circleBg[1], lock[1]);
     set(circleBg[2], lock[0]);
-    set(levelText, lock[1]);
+    // The country's text colour rather than the pale lock[1], which leaves the number unreadable (1.35:1).
+    set(levelText, country->TextColor());
   }
 }
 
@@ -196,6 +244,11 @@ void LevelMenu::Awake() {
   if (eng::Node* n = node->FindDeep("countryTxt")) countryTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("decoImg")) decoImg = n->GetComponent<eng::Image>();
   if (eng::Node* n = node->FindDeep("flagImg")) flagImg = n->GetComponent<eng::Image>();
+  if (eng::Node* n = node->FindDeep("progressTxt")) progressTxt = n->GetComponent<eng::Text>();
+  progressFill = node->FindDeep("progressFill");
+  _hero = node->FindDeep("hero");
+  _flagCard = node->FindDeep("flagCard");
+  if (_flagCard) _flagBox = _flagCard->rect.sizeDelta;
   RegisterOp("OnPressedBackBtn", [this] { OnPressedBackBtn(); });
 }
 
@@ -240,7 +293,62 @@ void LevelMenu::Init() {
                                                              : nullptr);
     flagImg->enabled = flagImg->sprite != nullptr;
   }
+  FitFlagCard();
+  const StageLeveles* levels = ProtectedPromplems::Instance().stageData().Find(stage);
+  ShowProgress(levels ? static_cast<int>(levels->list.size()) : 0);
+  if (progressFill && country) {
+    std::vector<eng::Color> open = country->OpenBtnColor();
+    if (auto* img = progressFill->GetComponent<eng::Image>(); img && !open.empty()) img->color = open[0];
+  }
+  if (progressTxt && country) progressTxt->color = country->TextColor();
+  FitGrid();
   if (CoinManager::Instance) CoinManager::Instance->OffCoinBar(0);
+}
+
+void LevelMenu::FitFlagCard() {
+  if (!_flagCard || !flagImg || _flagBox.x <= 0 || _flagBox.y <= 0) return;
+  eng::Vec2 inset = flagImg->node->rect.sizeDelta * -1.0f;  // the frame round the flag
+  float ratio = 4.0f / 3.0f;
+  if (flagImg->sprite && flagImg->sprite->region.h > 0) ratio = flagImg->sprite->region.w / flagImg->sprite->region.h;
+  float h = _flagBox.y - inset.y;
+  float w = std::min(h * ratio, _flagBox.x * 1.6f - inset.x);
+  h = w / ratio;
+  _flagCard->rect.sizeDelta = {w + inset.x, h + inset.y};
+}
+
+void LevelMenu::ShowProgress(int levels) {
+  StageLevel maxSL = CurrentMaxSL();
+  int cleared = 0;
+  for (int i = 0; i < levels; ++i)
+    if (LevelCell::StateOf(stage, i, maxSL) == LevelCellState::Cleared) ++cleared;
+  if (progressTxt) progressTxt->text = std::to_string(cleared) + " / " + std::to_string(levels);
+  if (progressFill && progressFill->Parent()) {
+    float full = progressFill->Parent()->RectSize().x - 2 * progressFill->rect.anchoredPosition.x;
+    float share = levels > 0 ? static_cast<float>(cleared) / static_cast<float>(levels) : 0.0f;
+    progressFill->rect.sizeDelta.x = std::max(0.0f, full * share);
+    progressFill->SetActive(cleared > 0);
+  }
+}
+
+void LevelMenu::FitGrid() {
+  if (!levelScroll || !levelScroll->contentTrs) return;
+  eng::Node* gridNode = levelScroll->node;
+  float screenH = node->RectSize().y;
+  // The header's bottom, measured from the top of the screen (it moves down with the safe area).
+  float top = 840;
+  if (_hero) {
+    eng::Rect me = eng::ScreenBounds(node), hero = eng::ScreenBounds(_hero);
+    if (me.h > 0) top = (hero.y + hero.h - me.y) * screenH / me.h + 20;
+  }
+  const float bottomMargin = 60;
+  float room = std::max(200.0f, screenH - top - bottomMargin);
+  float rows = levelScroll->contentTrs->RectSize().y;
+  float h = std::min(room, rows);
+  // Near the header, a little way down on tall screens; the landmark strip fills what is left below.
+  float y = top + (room - h) * 0.2f;
+  gridNode->rect.anchoredPosition.y = -y;
+  gridNode->rect.sizeDelta.y = h;
+  if (levelScroll->grid) levelScroll->grid->UpdateCells();
 }
 
 void LevelMenu::OnPressedBackBtn() { SceneManager::Instance()->ChangeScene(SCENE_KIND::STAGE); }

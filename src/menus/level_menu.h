@@ -21,11 +21,15 @@ class Text;
 
 class LevelMenu;
 
+// How a level button looks beside open and locked: a level already cleared, the one to play next, or one not
+// reached yet.
+enum class LevelCellState { Cleared, Current, Locked };
+
 // One round level button.
 class LevelCell : public UIObject {
 public:
   const char* TypeName() const override { return "LevelCell"; }
-  // Finds buttonImg, circleBg0..2 and levelText below this node.
+  // Finds buttonImg, circleBg0..2 and levelText below this node, and the marks of the states.
   void Awake() override;
 
   void InitLevelCell(int cellIdx, std::function<void(int)> onPressedLevelAction);
@@ -41,11 +45,24 @@ public:
   // Also writes the number shown (the index + 1).
   void SetCellIdx(int value);
 
+  LevelCellState State() const { return _state; }
+  // The state of level cellIdx of `stage` for a player whose furthest level is maxSL.
+  static LevelCellState StateOf(int stage, int cellIdx, StageLevel maxSL);
+
   eng::InvisibleGraphic* buttonImg = nullptr;
   std::array<eng::Image*, 3> circleBg{};
   eng::Text* levelText = nullptr;
+  // The marks: a halo round the level to play next, a lock on the levels not reached, a star under the cleared.
+  eng::Image* currentHalo = nullptr;
+  eng::Node* lockIcon = nullptr;
+  eng::Node* clearMark = nullptr;
 
 private:
+  // Shows the marks of _state and places the number for it.
+  void ShowState();
+  LevelCellState _state = LevelCellState::Locked;
+  eng::Vec2 _textPos{0, 0};
+  float _textSize = 0;
   bool _isOpend = false;
   int _cellIdx = 0;
   std::function<void(int)> _buttonAction;
@@ -115,10 +132,23 @@ public:
   eng::Text* countryTxt = nullptr;
   eng::Image* decoImg = nullptr;
   eng::Image* flagImg = nullptr;
+  // How many levels of the stage are cleared, as a count and a bar.
+  eng::Text* progressTxt = nullptr;
+  eng::Node* progressFill = nullptr;
   const CountryData* countryDatas = nullptr;
 
   // The country of the selected stage, or none.
   const CountryClass* Country() const;
+
+private:
+  // The flag card takes the flag's own proportions within the room the layout gives it.
+  void FitFlagCard();
+  void ShowProgress(int levels);
+  // The grid below the header, as tall as its rows (within the screen) and centred in the room left.
+  void FitGrid();
+  eng::Node* _hero = nullptr;
+  eng::Node* _flagCard = nullptr;
+  eng::Vec2 _flagBox{0, 0};
 };
 
 // Registers the level menu's component types with the layout builder.

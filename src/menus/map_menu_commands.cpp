@@ -85,6 +85,15 @@ bool OpenSceneCommand(const std::string& cmd, const std::vector<std::string>& ar
   return true;
 }
 
+const char* LevelCellStateName(LevelCellState s) {
+  switch (s) {
+    case LevelCellState::Cleared: return "cleared";
+    case LevelCellState::Current: return "current";
+    case LevelCellState::Locked: break;
+  }
+  return "locked";
+}
+
 void DumpMaps(void* orderedJson) {
   auto& j = *static_cast<nlohmann::ordered_json*>(orderedJson);
   if (Shown(SCENE_KIND::LEVEL) && LevelMenu::Instance && LevelMenu::Instance->levelScroll) {
@@ -93,7 +102,8 @@ void DumpMaps(void* orderedJson) {
     if (ls->grid)
       for (int i = 0; i < ls->grid->ItemCount(); ++i)
         if (eng::Node* c = ls->grid->GetCellForItem(i))
-          if (auto* cell = c->GetComponent<LevelCell>()) cells.push_back({{"level", i}, {"open", cell->IsOpened()}});
+          if (auto* cell = c->GetComponent<LevelCell>())
+            cells.push_back({{"level", i}, {"open", cell->IsOpened()}, {"state", LevelCellStateName(cell->State())}});
     j["levelMenu"] = {{"stage", LevelMenu::Instance->stage},
                       {"levels", ls->grid ? ls->grid->ItemCount() : 0},
                       {"scroll", ls->contentTrs ? ls->contentTrs->rect.anchoredPosition.y : 0.0f},
@@ -106,7 +116,10 @@ void DumpMaps(void* orderedJson) {
       for (PlagObj* p : wm->plagPool->PopList())
         flags.push_back({{"x", p->node->rect.anchoredPosition.x},
                          {"y", p->node->rect.anchoredPosition.y},
-                         {"playing", p->IsPlaying()}});
+                         {"playing", p->IsPlaying()},
+                         {"shown", p->node->ActiveSelf()}});
+    nlohmann::ordered_json clusters = nlohmann::ordered_json::array();
+    for (const auto& m : wm->plagClusters.Markers()) clusters.push_back({{"x", m.at.x}, {"y", m.at.y}, {"count", m.count}});
     nlohmann::ordered_json cards = nlohmann::ordered_json::array();
     if (wm->scrollView && wm->scrollView->grid) {
       eng::RecyclingGridView* g = wm->scrollView->grid;
@@ -115,7 +128,7 @@ void DumpMaps(void* orderedJson) {
           if (auto* cell = c->GetComponent<WorldMapCell>()) cards.push_back({{"stage", i + 1}, {"open", cell->IsOpened()}});
     }
     eng::Vec2 b = wm->hotAirBalloon ? wm->hotAirBalloon->rect.anchoredPosition : eng::Vec2{0, 0};
-    j["worldMap"] = {{"flags", flags}, {"balloon", {b.x, b.y}}, {"postcards", cards}};
+    j["worldMap"] = {{"flags", flags}, {"clusters", clusters}, {"balloon", {b.x, b.y}}, {"postcards", cards}};
   }
 }
 }  // namespace

@@ -176,6 +176,7 @@ void WorldMap::Awake() {
     plagObj = n->GetComponent<PlagObj>();
     n->SetActive(false);
   }
+  plagClusters.SetTemplate(node->FindDeep("plagCluster"));
   if (eng::Node* n = node->FindDeep("titleTxt")) titleTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("postcardTxt")) postcardTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("postcardCntTxt")) postcardCntTxt = n->GetComponent<eng::Text>();
@@ -242,11 +243,14 @@ void WorldMap::PlaceFlags() {
     // The flag of the stage in progress stands in front of the others.
     for (PlagObj* plag : plagPool->PopList())
       if (plag->IsPlaying()) plag->node->SetAsLastSibling();
+    float width = plagParent ? plagParent->RectSize().x : kWorldPictureWidth;
+    plagClusters.Show(plagPool->PopList(), PlagClusterBox(width));
   }
   if (hotAirBalloon && s >= 1 && CountryAt(s - 1)) hotAirBalloon->rect.anchoredPosition = MapPoint(s - 1);
 }
 
 void WorldMap::ReturnFlags() {
+  plagClusters.Clear();
   if (plagPool) plagPool->PushAll(false);
 }
 

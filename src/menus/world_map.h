@@ -11,6 +11,7 @@
 #include "app/scene_manager.h"
 #include "data/content_tables.h"
 #include "engine/core/live_ref.h"
+#include "menus/plag_obj.h"
 
 namespace eng {
 class Image;
@@ -112,6 +113,8 @@ public:
   eng::Node* hotAirBalloon = nullptr;
   PlagObj* plagObj = nullptr;  // the flag template
   std::unique_ptr<ObjectPool<PlagObj>> plagPool;
+  // The markers that stand for flags merged where they crowd.
+  PlagClusterMarkers plagClusters;
   const CountryData* countryDatas = nullptr;
   ProtectedPromplems* stageData = nullptr;
   // The screen title and the postcard count above the grid.

@@ -1,6 +1,8 @@
 #include "popups/tutorial_popups.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "data/game_data_manager.h"
@@ -28,20 +30,41 @@ eng::Canvas* CanvasOf(const eng::Node* n) {
   return nullptr;
 }
 
-// Puts img's pivot on the screen centre of target. Goes through window pixels, as the two may sit on canvases
-// of different scales.
+// Puts img's pivot on the screen centre of target and gives it the target's size. Goes through window pixels, as
+// the two may sit on canvases of different scales.
 void PlaceOver(eng::Node* img, const eng::Node* target) {
   if (!img || !target) return;
-  eng::Vec2 px = eng::ScreenBounds(target).Center();
+  eng::Rect px = eng::ScreenBounds(target);
   eng::Canvas* canvas = CanvasOf(img);
   if (!canvas) return;
-  eng::Vec2 onCanvas = canvas->ScreenToCanvas(px);
+  eng::Vec2 onCanvas = canvas->ScreenToCanvas(px.Center());
   eng::Vec2 world = canvas->node->LocalToWorld().Apply(onCanvas);
   img->SetWorldPosition({world.x, world.y, 0});
+  eng::Vec2 a = canvas->ScreenToCanvas({px.x, px.y}), b = canvas->ScreenToCanvas({px.x + px.w, px.y + px.h});
+  float side = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+  if (side > 1) img->rect.sizeDelta = {side, side};
+}
+
+// How far the ring round the button may reach and how much it swells (the clips scale it up to this).
+constexpr float kRingWidth = 26;
+constexpr float kRingSwell = 1.08f;
+
+// The ring round img as wide as the room to the nearest screen edge allows, so it is never cut.
+void FitRing(eng::Node* img) {
+  if (!img || !img->Parent()) return;
+  eng::Node* ring = img->Find("ring");
+  if (!ring) return;
+  eng::Vec2 half = img->Parent()->RectSize() * 0.5f;
+  eng::Vec2 at = img->rect.anchoredPosition;
+  float room = std::min(half.x - std::fabs(at.x), half.y - std::fabs(at.y));
+  float r = img->RectSize().x * 0.5f;
+  // the intro pops the whole picture by the same swell, so the ring's outer edge reaches r' * swell^2
+  float width = std::clamp(room / (kRingSwell * kRingSwell) - r, 0.0f, kRingWidth);
+  ring->rect.sizeDelta = {2 * width, 2 * width};
 }
 
 // The bubble 300 units above the button it explains; below it instead when above would leave the screen (a
-// button near the top edge), with the arrow turned to point up at it.
+// button near the top edge). Its tail leaves the bubble's edge facing the button, over it where it can be.
 void PlaceTxtBox(eng::Node* txtBox, eng::Node* img) {
   if (!txtBox || !img) return;
   float y = img->rect.anchoredPosition.y + 300;
@@ -53,8 +76,20 @@ void PlaceTxtBox(eng::Node* txtBox, eng::Node* img) {
       below = true;
     }
   }
-  txtBox->rect.anchoredPosition = {0, y};
-  if (eng::Node* pointer = img->Find("pointer")) pointer->rect.rotation = below ? 180.0f : 0.0f;
+  // Slid toward the button as far as the screen's margin allows, so the tail can stand over it.
+  float slide = 0;
+  if (eng::Node* area = txtBox->Parent())
+    slide = std::max(0.0f, (area->RectSize().x - txtBox->RectSize().x) * 0.5f - 24);
+  float bx = std::clamp(img->rect.anchoredPosition.x, -slide, slide);
+  txtBox->rect.anchoredPosition = {bx, y};
+  eng::Node* tail = txtBox->Find("tail");
+  if (!tail) return;
+  float edge = txtBox->RectSize().x * 0.5f - 70;  // clear of the bubble's rounded corners
+  float x = std::clamp(img->rect.anchoredPosition.x - bx, -edge, edge);
+  float side = below ? 1.0f : 0.0f;
+  tail->rect.anchorMin = tail->rect.anchorMax = {0.5f, side};
+  tail->rect.anchoredPosition = {x, 0};
+  tail->rect.rotation = below ? 180.0f : 0.0f;
 }
 
 // A guide asked for after it was seen leaves again as soon as its entrance is over.
@@ -173,7 +208,12 @@ void Tutorial2Popup::Init() {
   }
   // 2
   SolvingArea* area = SolvingArea::Existing();
-  if (area && area->hintBtn) PlaceOver(hintImg, area->hintBtn);
+  if (area && area->hintBtn) {
+    // the button's round face, not its press box with the price under it
+    eng::Node* face = area->hintBtn->FindDeep("disc");
+    PlaceOver(hintImg, face ? face : area->hintBtn);
+  }
+  FitRing(hintImg);
   PlaceTxtBox(txtBox, hintImg);
   // 3
   user.isPlayedTutorial2 = true;
@@ -248,6 +288,7 @@ void Tutorial3Popup::Init() {
   // 2: the stage menu's own button, looked up now, as the menu is built with the scene.
   if (!realSettingImg || realSettingImg->IsDestroyed()) realSettingImg = SceneRoot(node)->FindDeep(_realSettingName);
   if (realSettingImg) PlaceOver(settingImg, realSettingImg);
+  FitRing(settingImg);
   PlaceTxtBox(txtBox, settingImg);
   // 3
   user.isPlayedTutorial3 = true;

@@ -162,7 +162,8 @@ TEST_F(LevelMenuTest, CellsAndBackgroundTakeTheCountrysColours) {
   EXPECT_EQ(l->circleBg[0]->color, lock[0]);
   EXPECT_EQ(l->circleBg[1]->color, lock[1]);
   EXPECT_EQ(l->circleBg[2]->color, lock[0]);
-  EXPECT_EQ(l->levelText->color, lock[1]);
+  // The locked number in the country's text colour: lock[1] on lock[0] cannot be read.
+  EXPECT_EQ(l->levelText->color, country.TextColor());
   EXPECT_EQ(menu->bgImg->color, lock[1]);
   EXPECT_EQ(menu->countryTxt->text, "United States - Statue of Liberty");
 }
@@ -197,7 +198,8 @@ TEST_F(LevelMenuTest, TenLevelsFitSoTheGridOpensAtItsStart) {
 }
 
 TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
-  // Stage 3 with 40 levels: 8 rows, content 40 + 8 x 170 + 7 x 30 + 60 = 1670 units in a 1280-unit grid.
+  // Stage 3 with 40 levels: 8 rows, content 40 + 8 x 170 + 7 x 30 + 60 = 1670 units, more than the screen has
+  // below the header, so the grid takes all that room and scrolls.
   StageDic& dic = ProtectedPromplems::Instance().stageData();
   StageLeveles* levels = dic.Find(3);
   ASSERT_NE(levels, nullptr);
@@ -207,12 +209,14 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
     ~Restore() { levels->list = keep; }
   } restore{levels, levels->list};
   while (levels->list.size() < 40) levels->list.push_back(levels->list.front());
-  const float room = 1670 - 1280;
-  ASSERT_FLOAT_EQ(menu->levelScroll->node->RectSize().y, 1280);
 
   Enter(3, {3, 7});
   EXPECT_EQ(grid->ItemCount(), 40);
   EXPECT_FLOAT_EQ(menu->levelScroll->contentTrs->RectSize().y, 1670);
+  const float shown = menu->levelScroll->node->RectSize().y;
+  EXPECT_GT(shown, 800);
+  EXPECT_LT(shown, 1670);
+  const float room = 1670 - shown;
   EXPECT_FLOAT_EQ(Scroll(), 220);
   ASSERT_NE(Cell(7), nullptr);
   EXPECT_TRUE(Cell(7)->IsOpened());
@@ -223,10 +227,55 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
   ASSERT_NE(Cell(39), nullptr);
   EXPECT_TRUE(Cell(39)->IsOpened());
 
-  Enter(2, {3, 39});
-  EXPECT_FLOAT_EQ(Scroll(), 0);  // ten levels: no room, at the start
   Enter(3, {4, 0});
   EXPECT_FLOAT_EQ(Scroll(), 20);  // passed: the top row, 20 units in
+  restore.levels->list = restore.keep;
+  Enter(2, {3, 39});
+  EXPECT_FLOAT_EQ(Scroll(), 0);  // ten levels: no room, at the start
+  EXPECT_FLOAT_EQ(menu->levelScroll->node->RectSize().y, 470);  // the grid as tall as its two rows
+}
+
+TEST_F(LevelMenuTest, EachCellShowsWhetherItIsClearedTheNextToPlayOrLocked) {
+  using S = LevelCellState;
+  struct Case {
+    int stage;
+    StageLevel maxSL;
+    std::vector<S> states;  // of the first row
+    const char* progress;
+    const char* what;
+  } cases[] = {
+      {3, {3, 2}, {S::Cleared, S::Cleared, S::Current, S::Locked, S::Locked}, "2 / 10", "in progress at level 3"},
+      {3, {3, 0}, {S::Current, S::Locked, S::Locked, S::Locked, S::Locked}, "0 / 10", "a stage just entered"},
+      {2, {3, 2}, {S::Cleared, S::Cleared, S::Cleared, S::Cleared, S::Cleared}, "10 / 10", "a passed stage"},
+      {4, {3, 2}, {S::Locked, S::Locked, S::Locked, S::Locked, S::Locked}, "0 / 10", "a later stage"},
+  };
+  for (const Case& c : cases) {
+    Enter(c.stage, c.maxSL);
+    for (size_t i = 0; i < c.states.size(); ++i) {
+      LevelCell* cell = Cell(static_cast<int>(i));
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->State(), c.states[i]) << c.what << ", level " << i + 1;
+      EXPECT_EQ(cell->lockIcon->ActiveSelf(), c.states[i] == S::Locked) << c.what << ", level " << i + 1;
+      EXPECT_EQ(cell->clearMark->ActiveSelf(), c.states[i] == S::Cleared) << c.what << ", level " << i + 1;
+      EXPECT_EQ(cell->currentHalo->node->ActiveSelf(), c.states[i] == S::Current) << c.what << ", level " << i + 1;
+    }
+    EXPECT_EQ(menu->progressTxt->text, c.progress) << c.what;
+  }
+}
+
+TEST_F(LevelMenuTest, TheFlagCardTakesTheFlagsOwnProportions) {
+  // Sprites with their sizes (read from the files' headers), as in the game; no pixels are needed.
+  eng::SetImageLoader([](const std::string&) { return std::shared_ptr<eng::ImageData>(); });
+  struct Unset {
+    ~Unset() { eng::SetImageLoader({}); }
+  } unset;
+  Enter(4, {4, 0});  // the United Kingdom's flag is twice as wide as high
+  eng::Vec2 flag = menu->flagImg->node->RectSize();
+  ASSERT_GT(flag.y, 0);
+  EXPECT_NEAR(flag.x / flag.y, 2.0f, 0.02f);
+  Enter(1, {4, 0});  // France's, 3 : 2
+  flag = menu->flagImg->node->RectSize();
+  EXPECT_NEAR(flag.x / flag.y, 1.5f, 0.02f);
 }
 
 // ---- the real game, headless ----------------------------------------------------------------------------------------
@@ -234,14 +283,15 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
 
 TEST(LevelMenuFlow, AnEarlierStagesGridFromTheCarouselStartsTheLevelTapped) {
   // On stage 3: the carousel (opening on stage 3 each time) steps back to stage 2, whose play button opens its
-  // level grid. The fourth cell of the first row is at x 55 + 3 x 200 + 85, y 640 (the grid's top) + 40 + 85.
+  // level grid. The fourth cell of the first row is at x 55 + 3 x 200 + 85, y 934 (the grid's top: the header
+  // ends at 820, the grid a fifth of the spare room below it) + 40 + 85.
   auto dumps = PlayHeadless(
       "advance 12.5\nreach 3 2\nopen-scene STAGE\nadvance 0.5\n"
       // the day's hint gift, taken so the menu offers nothing more today
       "tap-node OnPressedCollectBtn\nadvance 1\ntap-node OnPressedCloseButton\nadvance 0.5\n"
       "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ndump\n"
       "back\nadvance 0.5\ndump\n"
-      "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ntap 740 765\nadvance 0.5\ndump\nquit\n",
+      "tap-node prevArrowBtn\nadvance 0.5\ntap-node playBtn\nadvance 0.5\ntap 740 1059\nadvance 0.5\ndump\nquit\n",
       "flow");
   ASSERT_EQ(dumps.size(), 3u);
   EXPECT_EQ(dumps[0]["scene"], "LEVEL");

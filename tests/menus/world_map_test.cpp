@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -86,17 +87,21 @@ protected:
     map->SetActiveCanvasGroup(true, 0);
     Run(0.1f);
   }
-  // The flags standing on the map, in stage order.
+  // The flags on the map, in stage order: standing, or merged into a marker where they crowd.
   std::vector<PlagObj*> Flags() const {
-    std::vector<PlagObj*> out;
+    std::vector<PlagObj*> standing;
     for (auto& c : map->plagParent->Children())
       if (c->ActiveSelf())
-        if (auto* p = c->GetComponent<PlagObj>()) out.push_back(p);
-    std::vector<PlagObj*> sorted;
+        if (auto* p = c->GetComponent<PlagObj>()) standing.push_back(p);
+    size_t merged = 0;
+    for (const auto& m : map->plagClusters.Markers()) merged += static_cast<size_t>(m.count);
+    std::vector<PlagObj*> out;
     for (PlagObj* p : map->plagPool->PopList())
-      if (std::find(out.begin(), out.end(), p) != out.end()) sorted.push_back(p);
-    EXPECT_EQ(sorted.size(), out.size()) << "every flag on the map is one handed out by the pool";
-    return sorted;
+      if (p->node->Parent() == map->plagParent) out.push_back(p);
+    for (PlagObj* p : standing)
+      EXPECT_NE(std::find(out.begin(), out.end(), p), out.end()) << "every flag on the map is one handed out by the pool";
+    EXPECT_EQ(standing.size() + merged, out.size()) << "every flag handed out stands or is counted by a marker";
+    return out;
   }
   eng::Vec2 FlagPoint(int stage) const {
     const auto& c = SdbManager::GetSdbOrNull<CountryData>()->countryData[static_cast<size_t>(stage - 1)];
@@ -315,4 +320,59 @@ TEST_F(WorldMapTest, AStageWithoutACountryGetsNoFlagAndABlankPostcard) {
   EXPECT_TRUE(Card(3)->countryTxt->text.empty());
   EXPECT_EQ(Card(1)->countryTxt->text, "France");
   EXPECT_TRUE(log.Contains("[QZ] world map: no country for stage 3"));
+}
+
+TEST(PlagClusters, OnlyFlagsThatWouldCoverEachOtherMerge) {
+  const eng::Vec2 box{70, 90};
+  struct Case {
+    std::vector<eng::Vec2> points;
+    std::vector<std::vector<size_t>> clusters;
+    const char* what;
+  } cases[] = {
+      {{{0, 0}, {200, 0}, {0, 200}}, {{0}, {1}, {2}}, "apart: each stands alone"},
+      {{{0, 0}, {69, 0}}, {{0, 1}}, "side by side within a flag's width"},
+      {{{0, 0}, {0, 89}, {71, 0}}, {{0, 1}, {2}}, "above within a flag's height; beside a width away is clear"},
+      {{{0, 0}, {40, 0}, {80, 0}, {120, 0}}, {{0, 1}, {2, 3}}, "a crowded row: markers clear of each other"},
+      {{{0, 0}, {30, 0}, {60, 0}}, {{0, 1, 2}}, "three within a flag of the middle one: one marker"},
+      {{{0, 0}, {60, 0}, {300, 0}, {330, 10}}, {{0, 1}, {2, 3}}, "two crowds, two markers"},
+      {{}, {}, "no flags"},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlagCluster> got = ClusterPlags(c.points, box);
+    std::vector<std::vector<size_t>> members;
+    for (const PlagCluster& k : got) members.push_back(k.members);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, c.clusters) << c.what;
+    // No two markers left overlap.
+    for (size_t i = 0; i < got.size(); ++i)
+      for (size_t j = i + 1; j < got.size(); ++j)
+        EXPECT_TRUE(std::fabs(got[i].at.x - got[j].at.x) >= box.x || std::fabs(got[i].at.y - got[j].at.y) >= box.y)
+            << c.what;
+  }
+}
+
+TEST_F(WorldMapTest, AHundredStagesStayReadableTheStageInProgressAlwaysStandsAlone) {
+  Enter({100, 0});
+  std::vector<PlagObj*> flags = Flags();  // also: every flag stands or is counted by a marker
+  ASSERT_EQ(flags.size(), 100u);
+  EXPECT_TRUE(flags[99]->node->ActiveSelf()) << "the flag of the stage in progress is never merged";
+  auto markers = map->plagClusters.Markers();
+  ASSERT_FALSE(markers.empty());
+  // Whatever stands on the map (flags and markers) stands clear of the rest.
+  std::vector<eng::Vec2> shown;
+  for (PlagObj* f : flags)
+    if (f->node->ActiveSelf() && !f->IsPlaying()) shown.push_back(f->node->rect.anchoredPosition);
+  for (const auto& m : markers) shown.push_back(m.at);
+  const eng::Vec2 box = PlagClusterBox(1080);
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_TRUE(std::fabs(shown[i].x - shown[j].x) >= box.x || std::fabs(shown[i].y - shown[j].y) >= box.y)
+          << i << " and " << j;
+  EXPECT_LT(shown.size(), 40u);
+  // Leaving takes the markers too; a player on stage 2 sees two lone flags again.
+  map->OnPressedBackKey();
+  EXPECT_TRUE(map->plagClusters.Markers().empty());
+  Enter({2, 0});
+  ExpectFlagsFor(2, 2);
+  EXPECT_TRUE(map->plagClusters.Markers().empty());
 }

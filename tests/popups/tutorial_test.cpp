@@ -124,8 +124,9 @@ TEST_F(TutorialFlow, HintGuideTakesATouchOnlyAfterOneSecondClosesByItselfAndGive
   Cmd("popup TUTORIAL2");
   EXPECT_EQ(t2->Alpha(), 0.0f);
   EXPECT_TRUE(Stored()["isPlayedTutorial2"].get<bool>());
-  // Over the puzzle's hint button.
-  eng::Vec2 a = eng::ScreenBounds(t2->hintImg).Center(), b = eng::ScreenBounds(SolvingArea::Existing()->hintBtn).Center();
+  // Over the puzzle's hint button: its round face.
+  eng::Vec2 a = eng::ScreenBounds(t2->hintImg).Center(),
+            b = eng::ScreenBounds(SolvingArea::Existing()->hintBtn->FindDeep("disc")).Center();
   EXPECT_NEAR(a.x, b.x, 1.0f);
   EXPECT_NEAR(a.y, b.y, 1.0f);
   Cmd("advance 0.6");
