@@ -148,7 +148,7 @@ COUNTRIES = [
     ("dz", R, ("알제리", "Algeria", "アルジェリア"), ("타실리나제르", "Tassili n'Ajjer", "タッシリ・ナジェール"), "t:1f3dc", None),
 ]
 
-# Each flag's own proportions, width / height (the flag-icons drawings are all laid out at 4:3).
+# Each flag's official proportions, width / height: the maker checks its drawings against them.
 FLAG_RATIO = {
     "fr": 1.5, "jp": 1.5, "us": 1.9, "gb": 2, "it": 1.5, "eg": 1.5, "br": 10 / 7, "au": 2, "kr": 1.5, "cn": 1.5,
     "mx": 7 / 4, "in": 1.5, "es": 1.5, "ca": 2, "gr": 1.5, "th": 1.5, "nl": 1.5, "pe": 1.5, "de": 5 / 3, "ke": 1.5,

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Makes the country pictures, the theme pictures, the world map and Sdb/CountryData.json.
 
-Usage: make_countries.py --twemoji DIR --flags DIR --world SVG --out RESOURCES_DIR --work DIR
+Usage: make_countries.py --twemoji DIR --flags DIR --world SVG --out RESOURCES_DIR --work DIR [--flags-only]
 
-  DIR of --twemoji holds <codepoints>.svg (npm @twemoji/svg), --flags the flag-icons "flags" folder (4x3/),
+  DIR of --twemoji holds <codepoints>.svg (npm @twemoji/svg), --flags the svg-country-flags "svg" folder (one
+  <iso>.svg per flag, each drawn at the flag's own proportions),
   --world the @svg-maps/world world.svg. Pictures are written under RESOURCES_DIR/Countries and /WorldMap,
   the JSON under RESOURCES_DIR/Sdb. --work is a scratch folder for intermediate renders.
 
@@ -31,7 +32,7 @@ CARD_W, CARD_H = 640, 800
 WIN = (24, 24, 616, 616)  # picture window of a card; the paper band below it carries the names
 BG_W, BG_H = 1080, 1920
 DECO_W, DECO_H = 1080, 500
-FLAG_H = 288  # the level menu shows flags 144 high at most on a 1080-wide screen: twice that
+FLAG_H = 288  # the level menu shows flags 176 units high: 1.6 screen pixels a unit before they soften
 GRAD_W, GRAD_H = 64, 512
 MAP_W = 2020
 
@@ -197,32 +198,24 @@ def make_card(ctx, iso, theme, main_ref, second_ref, seed):
 
 
 def make_flag_png(ctx, iso, h):
-    """The flag h pixels high at its own proportions (FLAG_RATIO): the 4:3 drawing is stretched to them, or,
-    for a flag that is no rectangle, cut to what it covers."""
+    """The flag h pixels high, drawn at its own proportions (nothing stretched: a 2:1 flag's stars stay round);
+    a flag that is no rectangle (Nepal) is cut to what it covers."""
     out = os.path.join(ctx.work, f"flag_{iso}_{h}.png")
     if not os.path.exists(out):
-        src = os.path.join(ctx.args.flags, "4x3", iso + ".svg")
+        src = os.path.join(ctx.args.flags, iso + ".svg")
         if not os.path.exists(src):
             raise SystemExit(f"missing flag {iso}")
-        if iso not in FLAG_RATIO:
-            raise SystemExit(f"{iso}: no proportions in FLAG_RATIO")
-        ratio = FLAG_RATIO[iso]
-        if ratio is None:
-            big = os.path.join(ctx.work, f"flag_{iso}_full.png")
-            subprocess.run(["rsvg-convert", "-w", str(h * 4), "-h", str(h * 3), src, "-o", big], check=True)
-            im = Image.open(big).convert("RGBA")
-            im = im.crop(im.getchannel("A").point(lambda v: 255 if v > 8 else 0).getbbox())
+        full = os.path.join(ctx.work, f"flag_{iso}_{h}_full.png")
+        subprocess.run(["rsvg-convert", "-h", str(h), src, "-o", full], check=True)
+        im = Image.open(full).convert("RGBA")
+        box = im.getchannel("A").point(lambda v: 255 if v > 8 else 0).getbbox()
+        if box and box != (0, 0, im.width, im.height):
+            im = im.crop(box)
             im = im.resize((max(1, round(im.width * h / im.height)), h), Image.LANCZOS)
-            im.save(out)
-        else:
-            # rsvg-convert keeps the drawing's own 4:3 box: tell the drawing to fill whatever box it is given
-            with open(src, encoding="utf-8") as f:
-                text = f.read()
-            text = text.replace("<svg ", '<svg preserveAspectRatio="none" ', 1)
-            tmp = os.path.join(ctx.work, f"flag_{iso}_stretch.svg")
-            with open(tmp, "w", encoding="utf-8") as f:
-                f.write(text)
-            subprocess.run(["rsvg-convert", "-w", str(round(h * ratio)), "-h", str(h), tmp, "-o", out], check=True)
+        ratio = FLAG_RATIO.get(iso)
+        if ratio and abs(im.width / im.height - ratio) > 0.08 * ratio:
+            print(f"{iso}: the drawing is {im.width / im.height:.2f}:1, FLAG_RATIO says {ratio:.2f}", file=sys.stderr)
+        im.save(out)
     return out
 
 
@@ -325,6 +318,19 @@ def res_path(rel):
     return os.path.splitext(rel)[0]
 
 
+def make_flags_and_cards(ctx, cdir):
+    written = []
+    for iso, theme_idx, _names, _marks, main_ref, second_ref in COUNTRIES:
+        theme = themes.NAMES[theme_idx]
+        p = os.path.join(cdir, f"card_{iso}.png")
+        make_card(ctx, iso, theme, main_ref, second_ref, seed=iso).save(p, optimize=True)
+        written.append(p)
+        flag = os.path.join(cdir, f"flag_{iso}.png")
+        shutil.copyfile(make_flag_png(ctx, iso, FLAG_H), flag)
+        print(f"{iso} flag and card", flush=True)
+    quantise(written)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--twemoji", required=True)
@@ -333,6 +339,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--only", help="comma-separated ISO codes: make only their cards and strips (a preview; no JSON)")
+    ap.add_argument("--flags-only", action="store_true",
+                    help="make only the flags and the cards that carry them; the rest is left as it is")
     args = ap.parse_args()
     ctx = Ctx(args)
     out = args.out
@@ -340,6 +348,10 @@ def main():
     for p in (cdir, mdir, sdir):
         os.makedirs(p, exist_ok=True)
     written = []
+
+    if args.flags_only:
+        make_flags_and_cards(ctx, cdir)
+        return
 
     # theme pictures
     for name in themes.NAMES:
