@@ -1,9 +1,11 @@
 #include "app/ui_util.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/sound_manager.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
 
 float DeviceUtil::GetScaleMatch() {
   eng::Vec2 s = eng::Screen::SizePx();
@@ -136,4 +138,15 @@ eng::Vec3 EasingUtil::EaseVector3(const EasingMethod& method, eng::Vec3 s, eng::
 void SetY(eng::Node* transform, float y) {
   eng::Vec3 p = transform->WorldPosition();
   transform->SetWorldPosition({p.x, y, p.z});
+}
+
+void FitCardToSprite(eng::Node* card, eng::Image* img, eng::Vec2 box) {
+  if (!card || !img || box.x <= 0 || box.y <= 0) return;
+  eng::Vec2 inset = img->node->rect.sizeDelta * -1.0f;  // the frame round the picture (img stretches inside it)
+  float ratio = 4.0f / 3.0f;
+  if (img->sprite && img->sprite->region.h > 0) ratio = img->sprite->region.w / img->sprite->region.h;
+  float h = box.y - inset.y;
+  float w = std::min(h * ratio, box.x * 1.6f - inset.x);
+  h = w / ratio;
+  card->rect.sizeDelta = {w + inset.x, h + inset.y};
 }

@@ -103,5 +103,9 @@ T& GetRandom(std::vector<T>& list) {
 // Moves the node so that its world y is `y`, keeping world x.
 void SetY(eng::Node* transform, float y);
 
+// Gives `card` (a frame round `img`) the proportions of img's sprite: as high as `box`, as wide as they ask,
+// up to 1.6 times box's width. The frame keeps its border round the picture.
+void FitCardToSprite(eng::Node* card, eng::Image* img, eng::Vec2 box);
+
 // Registers the app's component types for layouts.
 void RegisterAppComponents();

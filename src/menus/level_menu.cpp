@@ -305,16 +305,7 @@ void LevelMenu::Init() {
   if (CoinManager::Instance) CoinManager::Instance->OffCoinBar(0);
 }
 
-void LevelMenu::FitFlagCard() {
-  if (!_flagCard || !flagImg || _flagBox.x <= 0 || _flagBox.y <= 0) return;
-  eng::Vec2 inset = flagImg->node->rect.sizeDelta * -1.0f;  // the frame round the flag
-  float ratio = 4.0f / 3.0f;
-  if (flagImg->sprite && flagImg->sprite->region.h > 0) ratio = flagImg->sprite->region.w / flagImg->sprite->region.h;
-  float h = _flagBox.y - inset.y;
-  float w = std::min(h * ratio, _flagBox.x * 1.6f - inset.x);
-  h = w / ratio;
-  _flagCard->rect.sizeDelta = {w + inset.x, h + inset.y};
-}
+void LevelMenu::FitFlagCard() { FitCardToSprite(_flagCard, flagImg, _flagBox); }
 
 void LevelMenu::ShowProgress(int levels) {
   StageLevel maxSL = CurrentMaxSL();

@@ -10,9 +10,11 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/loc/localization.h"
 #include "menus/plag_obj.h"
 #include "popups/popup_manager.h"
 #include "popups/stage_popup_util.h"
+#include "app/ui_util.h"
 
 namespace {
 StageLevel CurrentMaxSL() {
@@ -41,6 +43,7 @@ void NewStagePopup::Awake() {
   PopupBase::Awake();
   if (eng::Node* n = node->FindDeep("countryTxt")) countryTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("randmarkTxt")) randmarkTxt = n->GetComponent<eng::Text>();
+  if (eng::Node* n = node->FindDeep("stageTxt")) _stageTxt = n->GetComponent<eng::Text>();
   plagParent = node->FindDeep("plagParent");
   if (eng::Node* n = node->FindDeep("cap")) cap = n->GetComponent<eng::Image>();
   if (eng::Node* n = node->FindDeep("capBase")) _capBase = n->GetComponent<eng::Image>();
@@ -51,6 +54,22 @@ void NewStagePopup::Awake() {
     n->SetActive(false);
   }
   myAnim = node->GetComponent<eng::Animator>();
+  plagClusters.SetTemplate(node->FindDeep("plagCluster"));
+  _balloonBody = node->FindDeep("balloonBody");
+  if (eng::Node* img = node->FindDeep("balloonImg")) {
+    eng::Vec2 size = img->rect.sizeDelta, pivot = img->rect.pivot, at = img->rect.anchoredPosition;
+    const float bob = 16;  // the idle clip lifts the picture this much
+    _balloonBox = {at.x - size.x * pivot.x, at.y - size.y * pivot.y, size.x, size.y + bob};
+  }
+  if (eng::Node* n = node->FindDeep("routeFromFlag")) _routeFrom = n->GetComponent<eng::Image>();
+  if (eng::Node* n = node->FindDeep("routeToFlag")) _routeTo = n->GetComponent<eng::Image>();
+  _routeFromCard = node->FindDeep("routeFrom");
+  _routeToCard = node->FindDeep("routeTo");
+  if (_routeToCard) _routeCardBox = _routeToCard->rect.sizeDelta;
+  _routeBalloon = node->FindDeep("routeBalloon");
+  if (eng::Node* dots = node->FindDeep("routeDots"))
+    for (auto& d : dots->Children())
+      if (auto* img = d->GetComponent<eng::Image>()) _routeDots.push_back(img);
   RegisterOp("StickLastPlag", [this] { StickLastPlag(); });
   RegisterOp("OnBakkey", [this] { OnBakkey(); });
   RegisterOp("PlayBalloonSound", [this] { PlayBalloonSound(); });
@@ -90,7 +109,10 @@ void NewStagePopup::Init() {
     if (cap) cap->color = country->MainColor();
     if (_capBase) _capBase->color = country->MainColor();
     if (closeBtn) closeBtn->color = country->CloseBtnColor();
+    _routeColor = country->MainColor();
   }
+  // Where "Tap to start" comes once the exit opens, the stage the player flies to meanwhile.
+  if (_stageTxt) _stageTxt->text = GameUtil::ReplaceXX(eng::Localize("stageTitle"), maxSL.stageIdx);
   // 2
   isBackkeyOn = false;
   _touchBegan = false;
@@ -105,6 +127,8 @@ void NewStagePopup::Init() {
       plag->SetIsPlaying(false);
       plag->node->rect.anchoredPosition = MapPoint(i);
     }
+    float width = plagParent ? plagParent->RectSize().x : kReferenceMapWidth;
+    plagClusters.Show(plagPool->PopList(), PlagClusterBox(width));
   }
   // 4
   flightTarget = MapPoint(newIdx);
@@ -120,9 +144,17 @@ void NewStagePopup::Init() {
     eng::Vec2* pos = &hotAirBalloon->rect.anchoredPosition;
     eng::Vec3* sc = &scale;
     auto getPos = [pos] { return *pos; };
-    auto setPos = [pos](const eng::Vec2& v) { *pos = v; };
+    auto setPos = [this, pos](const eng::Vec2& v) {
+      *pos = v;
+      KeepBalloonInMap();
+      ShowRouteProgress();
+    };
     auto getScale = [sc] { return *sc; };
-    auto setScale = [sc](const eng::Vec3& v) { *sc = v; };
+    auto setScale = [this, sc](const eng::Vec3& v) {
+      *sc = v;
+      KeepBalloonInMap();
+    };
+    KeepBalloonInMap();
     float half = moveTime * 0.5f;
     eng::Tweens()
         .To<eng::Vec2>(this, &hotAirBalloon->rect, getPos, setPos, flightTarget, moveTime)
@@ -139,9 +171,57 @@ void NewStagePopup::Init() {
               .OnComplete([this] { StickLastPlag(); });
         });
   }
+  ShowRoute(newIdx);
   // 6, 7
   eng::Invoke(this, "PlayBalloonSound", kStartDelay, [this] { PlayBalloonSound(); });
   eng::Invoke(this, "OnBakkey", moveTime + kExitDelay, [this] { OnBakkey(); });
+}
+
+void NewStagePopup::KeepBalloonInMap() {
+  if (!hotAirBalloon || !_balloonBody || !plagParent || _balloonBox.w <= 0) return;
+  const float margin = 10;
+  eng::Vec2 half = plagParent->RectSize() * 0.5f;
+  eng::Vec2 at = hotAirBalloon->rect.anchoredPosition;
+  float s = std::max(hotAirBalloon->rect.localScale.x, 0.01f);
+  // The shift d (in the body's units) that keeps at + s * (d + box) inside the frame, on each axis.
+  auto fit = [s, margin](float at, float half, float lo, float hi) {
+    float dMin = (-half + margin - at) / s - lo, dMax = (half - margin - at) / s - hi;
+    return dMin > dMax ? (dMin + dMax) * 0.5f : std::clamp(0.0f, dMin, dMax);
+  };
+  _balloonBody->rect.anchoredPosition = {fit(at.x, half.x, _balloonBox.x, _balloonBox.x + _balloonBox.w),
+                                         fit(at.y, half.y, _balloonBox.y, _balloonBox.y + _balloonBox.h)};
+}
+
+void NewStagePopup::ShowRoute(int newIdx) {
+  auto flagOf = [](int idx) -> std::shared_ptr<eng::Sprite> {
+    const CountryClass* c = StagePopupCountry(idx, "new stage popup");
+    return c && !c->isoCode.empty() ? eng::LoadSprite("Countries/flag_" + c->isoCode) : nullptr;
+  };
+  auto show = [this](eng::Node* card, eng::Image* img, std::shared_ptr<eng::Sprite> sprite) {
+    if (!card || !img) return;
+    img->SetSprite(std::move(sprite));
+    card->SetActive(img->sprite != nullptr);
+    FitCardToSprite(card, img, _routeCardBox);
+  };
+  // The first stage sets out from nowhere in particular: no flag at the start.
+  show(_routeFromCard, _routeFrom, newIdx >= 1 ? flagOf(newIdx - 1) : nullptr);
+  show(_routeToCard, _routeTo, flagOf(newIdx));
+  ShowRouteProgress();
+}
+
+void NewStagePopup::ShowRouteProgress() {
+  if (!hotAirBalloon) return;
+  eng::Vec2 way = flightTarget - flightStart, done = hotAirBalloon->rect.anchoredPosition - flightStart;
+  float len2 = way.x * way.x + way.y * way.y;
+  float t = len2 > 0 ? std::clamp((done.x * way.x + done.y * way.y) / len2, 0.0f, 1.0f) : 0.0f;
+  if (_routeBalloon && !_routeDots.empty()) {
+    float x0 = _routeDots.front()->node->rect.anchoredPosition.x, x1 = _routeDots.back()->node->rect.anchoredPosition.x;
+    _routeBalloon->rect.anchoredPosition.x = x0 + (x1 - x0) * t;
+  }
+  for (size_t i = 0; i < _routeDots.size(); ++i) {
+    float at = _routeDots.size() > 1 ? static_cast<float>(i) / static_cast<float>(_routeDots.size() - 1) : 1.0f;
+    _routeDots[i]->color = at <= t ? _routeColor : eng::Color(0.83f, 0.79f, 0.72f, 1);
+  }
 }
 
 void NewStagePopup::StickLastPlag() {
@@ -186,6 +266,7 @@ void NewStagePopup::OnPressedBackKey() {
 
 void NewStagePopup::Release() {
   PopupBase::Release();
+  plagClusters.Clear();
   // A popup taken down early leaves no flight, flag or exit behind for its next showing.
   eng::CancelInvoke(this);
   if (hotAirBalloon) eng::Tweens().Kill(&hotAirBalloon->rect);

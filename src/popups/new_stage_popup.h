@@ -2,11 +2,13 @@
 // The first entry into a stage: on a map, a hot-air balloon flies from the previous country's flag to the new
 // country, a flag is planted there, and a tap then starts the puzzle.
 #include <memory>
+#include <vector>
 
 #include "app/object_pool.h"
 #include "engine/core/live_ref.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui.h"
+#include "menus/plag_obj.h"
 #include "popups/popup_base.h"
 
 namespace eng {
@@ -72,7 +74,28 @@ public:
   static constexpr float kExitDelay = 3.0f;
   static constexpr float kMinFlightTime = 1.0f;
 
+  // The passed flags that crowd, merged into markers with their count.
+  PlagClusterMarkers plagClusters;
+
 private:
+  // Keeps the whole balloon inside the map's frame, however large it swells: its picture shifts from the point
+  // the balloon flies to, never the flight itself.
+  void KeepBalloonInMap();
+  // The route under the map, from the old country's flag to the new one's, and the small balloon on it at the
+  // share of the flight flown.
+  void ShowRoute(int newIdx);
+  void ShowRouteProgress();
   bool _touchBegan = false;
   eng::Image* _capBase = nullptr;  // the cap's square lower edge, in the cap's colour
+  eng::Text* _stageTxt = nullptr;
+  eng::Node* _balloonBody = nullptr;  // between the flight and the picture: what KeepBalloonInMap shifts
+  eng::Rect _balloonBox;              // the picture's extent in the body, its bobbing included
+  eng::Image* _routeFrom = nullptr;
+  eng::Image* _routeTo = nullptr;
+  eng::Node* _routeFromCard = nullptr;
+  eng::Node* _routeToCard = nullptr;
+  eng::Vec2 _routeCardBox{0, 0};
+  eng::Node* _routeBalloon = nullptr;
+  std::vector<eng::Image*> _routeDots;
+  eng::Color _routeColor = eng::Color::White();
 };

@@ -40,9 +40,8 @@ void DumpStagePopups(void* orderedJson) {
   if (StageClearPopup* p = StageClearPopup::Instance; p && pm->StackContains(PopupType::STAGE_CLEAR))
     j["stageClear"] = {{"reward", p->coinTxt ? p->coinTxt->text : ""}, {"canLeave", p->isBackkeyOn}};
   if (NewStagePopup* p = NewStagePopup::Instance; p && pm->StackContains(PopupType::NEW_STAGE)) {
-    int flags = 0;
-    if (p->plagPool)
-      for (PlagObj* f : p->plagPool->PopList()) flags += f->node->ActiveSelf() ? 1 : 0;
+    // Flags standing or merged into a marker alike.
+    int flags = p->plagPool ? static_cast<int>(p->plagPool->PopList().size()) : 0;
     eng::Vec2 b = p->hotAirBalloon ? p->hotAirBalloon->rect.anchoredPosition : eng::Vec2{};
     j["newStage"] = {{"flags", flags}, {"balloon", {b.x, b.y}}, {"moveTime", p->moveTime}, {"canLeave", p->isBackkeyOn}};
   }

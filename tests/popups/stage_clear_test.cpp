@@ -79,10 +79,16 @@ protected:
     SolvingArea* area = SolvingArea::Instance();
     area->currSL = StageLevel(stage, static_cast<int>(area->LevelCount(stage)) - 1);
   }
+  // The flags on the map: standing, or merged into a marker with the others they would cover.
   std::vector<PlagObj*> Flags(NewStagePopup* p) {
     std::vector<PlagObj*> out;
-    for (PlagObj* f : p->plagPool->PopList())
-      if (f->node->ActiveSelf()) out.push_back(f);
+    size_t standing = 0, merged = 0;
+    for (PlagObj* f : p->plagPool->PopList()) {
+      out.push_back(f);
+      standing += f->node->ActiveSelf();
+    }
+    for (const auto& m : p->plagClusters.Markers()) merged += static_cast<size_t>(m.count);
+    EXPECT_EQ(standing + merged, out.size());
     return out;
   }
 
@@ -305,4 +311,32 @@ TEST_F(StagePopups, WorldMapPopupShowsTheChosenCountrysPostcard) {
   Cmd("advance 0.5");
   EXPECT_TRUE(Stack().empty());
   EXPECT_EQ(Scene(), SCENE_KIND::WORLDMAP);
+}
+
+TEST_F(StagePopups, TheBalloonStaysInsideTheMapFrameAllTheWayAndTheRouteShowsBothFlags) {
+  auto* popup = Pm()->GetPopup<NewStagePopup>(PopupType::NEW_STAGE);
+  ASSERT_NE(popup, nullptr);
+  eng::Node* balloon = popup->node->FindDeep("balloonImg");
+  ASSERT_NE(balloon, nullptr);
+  // Long flights over the map, to the far north (Russia, Sweden), the far east (Fiji) and back west.
+  for (int stage : {21, 61, 52, 53, 1}) {
+    SCOPED_TRACE(stage);
+    Cmd("reach " + std::to_string(stage) + " 0");
+    Cmd("popup NEW_STAGE");
+    Cmd("advance 0.6");  // the popup's entrance scale
+    for (float t = 0.6f; t < popup->moveTime + 1.5f; t += 0.1f) {
+      Cmd("advance 0.1");
+      eng::Rect frame = eng::ScreenBounds(popup->plagParent), b = eng::ScreenBounds(balloon);
+      EXPECT_GE(b.x, frame.x) << "at " << t;
+      EXPECT_GE(b.y, frame.y) << "at " << t;
+      EXPECT_LE(b.x + b.w, frame.x + frame.w) << "at " << t;
+      EXPECT_LE(b.y + b.h, frame.y + frame.h) << "at " << t;
+    }
+    // The flight itself is as it was: the balloon's point arrives on the new flag.
+    EXPECT_EQ(popup->hotAirBalloon->rect.anchoredPosition, popup->MapPoint(stage - 1));
+    EXPECT_EQ(popup->node->FindDeep("routeFrom")->ActiveSelf(), stage > 1);
+    EXPECT_TRUE(popup->node->FindDeep("routeTo")->ActiveSelf());
+    Pm()->PopHidePopup(true);
+    Cmd("advance 0.5");
+  }
 }
