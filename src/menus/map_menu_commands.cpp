@@ -128,7 +128,7 @@ void DumpMaps(void* orderedJson) {
           if (auto* cell = c->GetComponent<WorldMapCell>()) cards.push_back({{"stage", i + 1}, {"open", cell->IsOpened()}});
     }
     eng::Vec2 b = wm->hotAirBalloon ? wm->hotAirBalloon->rect.anchoredPosition : eng::Vec2{0, 0};
-    j["worldMap"] = {{"flags", flags}, {"clusters", clusters}, {"balloon", {b.x, b.y}}, {"postcards", cards}};
+    j["worldMap"] = {{"flags", flags}, {"clusters", clusters}, {"zoom", wm->Zoom()}, {"balloon", {b.x, b.y}}, {"postcards", cards}};
   }
 }
 }  // namespace

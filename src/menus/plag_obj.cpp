@@ -116,8 +116,22 @@ void PlagClusterMarkers::Show(const std::vector<PlagObj*>& flags, eng::Vec2 box)
       passed[m]->node->SetActive(false);
       _hidden.push_back(passed[m]);
     }
-    if (used == _markers.size()) _markers.push_back(_templ->Instantiate(_templ->Parent()));
+    if (used == _markers.size()) {
+      eng::Node* made = _templ->Instantiate(_templ->Parent());
+      size_t index = _markers.size();
+      if (eng::Node* hit = made->FindDeep("OnPressedPlagCluster")) {
+        auto* button = hit->GetComponent<eng::Button>();
+        if (onPressed && button)
+          button->AddListener([this, index] {
+            if (index < _markers.size() && onPressed) onPressed(_markers[index]->rect.anchoredPosition);
+          });
+        else
+          hit->SetActive(false);
+      }
+      _markers.push_back(made);
+    }
     eng::Node* marker = _markers[used++];
+    marker->rect.localScale = {_scale, _scale, 1};
     marker->SetActive(true);
     marker->rect.anchoredPosition = c.at;
     marker->SetAsLastSibling();
@@ -128,6 +142,11 @@ void PlagClusterMarkers::Show(const std::vector<PlagObj*>& flags, eng::Vec2 box)
   // The stage in progress stands in front of every marker.
   for (PlagObj* f : flags)
     if (f && f->node->ActiveSelf() && f->IsPlaying()) f->node->SetAsLastSibling();
+}
+
+void PlagClusterMarkers::SetScale(float k) {
+  _scale = k;
+  for (eng::Node* m : _markers) m->rect.localScale = {k, k, 1};
 }
 
 std::vector<PlagClusterMarkers::Shown> PlagClusterMarkers::Markers() const {

@@ -2,6 +2,7 @@
 // A flag on the maps (the world map and the new stage popup): the look of a passed stage, or of the stage in
 // progress with its glow and sparkle.
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "app/managed_object.h"
@@ -68,9 +69,14 @@ public:
     int count;
   };
   std::vector<Shown> Markers() const;
+  // Every marker drawn at this scale (the map zooms under them, they keep their size).
+  void SetScale(float k);
+  // A press on a marker (its button "OnPressedPlagCluster"); markers without it take no touches.
+  std::function<void(eng::Vec2 at)> onPressed;
 
 private:
   eng::Node* _templ = nullptr;
+  float _scale = 1;
   std::vector<eng::Node*> _markers;  // made as needed, kept for the next showing
   std::vector<int> _counts;
   std::vector<PlagObj*> _hidden;

@@ -11,6 +11,8 @@
 #include "economy/coin_manager.h"
 #include "engine/core/log.h"
 #include "engine/loc/localization.h"
+#include "engine/tween/motion.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll.h"
 #include "engine/ui/ui.h"
@@ -177,6 +179,11 @@ void WorldMap::Awake() {
     n->SetActive(false);
   }
   plagClusters.SetTemplate(node->FindDeep("plagCluster"));
+  // Each press on a marker zooms further in, up to where the picture would turn soft.
+  plagClusters.onPressed = [this](eng::Vec2 at) { ZoomTo(at, std::min(_zoom * kMarkerZoom, kMaxZoom)); };
+  _mapZoom = node->FindDeep("mapZoom");
+  _zoomOutBtn = node->FindDeep("OnPressedZoomOutBtn");
+  RegisterOp("OnPressedZoomOutBtn", [this] { OnPressedZoomOutBtn(); });
   if (eng::Node* n = node->FindDeep("titleTxt")) titleTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("postcardTxt")) postcardTxt = n->GetComponent<eng::Text>();
   if (eng::Node* n = node->FindDeep("postcardCntTxt")) postcardCntTxt = n->GetComponent<eng::Text>();
@@ -222,8 +229,9 @@ void WorldMap::Init() {
 }
 
 void WorldMap::PlaceFlags() {
-  // Whatever way the map was left last time, it starts empty.
+  // Whatever way the map was left last time, it starts empty, showing the whole world.
   ReturnFlags();
+  ApplyZoom({0, 0}, 1);
   StageLevel maxSL = CurrentMaxSL();
   int n = StageCount();
   int s = std::min(maxSL.stageIdx, n);
@@ -244,7 +252,7 @@ void WorldMap::PlaceFlags() {
     for (PlagObj* plag : plagPool->PopList())
       if (plag->IsPlaying()) plag->node->SetAsLastSibling();
     float width = plagParent ? plagParent->RectSize().x : kWorldPictureWidth;
-    plagClusters.Show(plagPool->PopList(), PlagClusterBox(width));
+    plagClusters.Show(plagPool->PopList(), PlagClusterBox(width) / _zoom);
   }
   if (hotAirBalloon && s >= 1 && CountryAt(s - 1)) hotAirBalloon->rect.anchoredPosition = MapPoint(s - 1);
 }
@@ -253,6 +261,49 @@ void WorldMap::ReturnFlags() {
   plagClusters.Clear();
   if (plagPool) plagPool->PushAll(false);
 }
+
+void WorldMap::ApplyZoom(eng::Vec2 at, float zoom) {
+  _zoom = std::max(zoom, 1.0f);
+  _zoomAt = at;
+  if (_zoomOutBtn) _zoomOutBtn->SetActive(_zoom > 1.001f);
+  if (!_mapZoom || !_mapZoom->Parent()) return;
+  // The picture always covers the map's area: the point comes to the middle only as far as the edges allow.
+  eng::Vec2 room = _mapZoom->Parent()->RectSize() * (0.5f * (_zoom - 1));
+  _mapZoom->rect.localScale = {_zoom, _zoom, 1};
+  _mapZoom->rect.anchoredPosition = {std::clamp(-at.x * _zoom, -room.x, room.x), std::clamp(-at.y * _zoom, -room.y, room.y)};
+  float keep = 1 / _zoom;
+  if (plagPool)
+    for (PlagObj* p : plagPool->PopList()) p->node->rect.localScale = {keep, keep, 1};
+  if (hotAirBalloon) hotAirBalloon->rect.localScale = {keep, keep, 1};
+  plagClusters.SetScale(keep);
+}
+
+void WorldMap::ZoomTo(eng::Vec2 at, float zoom) {
+  if (!_mapZoom) return;
+  zoom = std::max(zoom, 1.0f);
+  // The flags part as they would stand at the new size; the zoom then carries them apart.
+  if (plagPool && plagParent) plagClusters.Show(plagPool->PopList(), PlagClusterBox(plagParent->RectSize().x) / zoom);
+  plagClusters.SetScale(1 / _zoom);
+  eng::Tweens().Kill(_mapZoom);
+  if (eng::ReducedMotion()) {
+    ApplyZoom(at, zoom);
+    return;
+  }
+  const eng::Vec2 fromAt = _zoomAt;
+  const float fromZoom = _zoom;
+  auto* t = &_zoomProgress;
+  *t = 0;
+  eng::Tweens()
+      .To<float>(this, _mapZoom, [t] { return *t; },
+                 [this, t, fromAt, at, fromZoom, zoom](const float& v) {
+                   *t = v;
+                   ApplyZoom(eng::Lerp(fromAt, at, v), fromZoom + (zoom - fromZoom) * v);
+                 },
+                 1.0f, 0.35f)
+      .SetEase(eng::Ease::OutCubic);
+}
+
+void WorldMap::OnPressedZoomOutBtn() { ZoomTo({0, 0}, 1); }
 
 void WorldMap::OnPressedBackBtn() {
   SceneManager::Instance()->ChangeScene(SCENE_KIND::STAGE);

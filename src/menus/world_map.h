@@ -122,9 +122,23 @@ public:
   eng::Text* postcardTxt = nullptr;
   eng::Text* postcardCntTxt = nullptr;
 
+  // The map zoomed by `zoom` about `at` (map units), the flags and markers kept at their size; a press on a
+  // marker zooms there so its flags stand apart, the globe button (OnPressedZoomOutBtn) shows the whole world.
+  void ZoomTo(eng::Vec2 at, float zoom);
+  void OnPressedZoomOutBtn();
+  float Zoom() const { return _zoom; }
+  static constexpr float kMarkerZoom = 3.0f;
+  static constexpr float kMaxZoom = 7.0f;
+
 private:
   void PlaceFlags();
   void ReturnFlags();
+  void ApplyZoom(eng::Vec2 at, float zoom);
+  eng::Node* _mapZoom = nullptr;
+  eng::Node* _zoomOutBtn = nullptr;
+  float _zoom = 1;
+  float _zoomProgress = 0;
+  eng::Vec2 _zoomAt{0, 0};
 };
 
 // Registers the world map's component types (and the map flag) with the layout builder.

@@ -23,6 +23,7 @@
 #include "engine/fx/particles.h"
 #include "engine/loc/localization.h"
 #include "engine/res/resources.h"
+#include "engine/tween/motion.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll.h"
 #include "menus/level_menu.h"
@@ -375,4 +376,54 @@ TEST_F(WorldMapTest, AHundredStagesStayReadableTheStageInProgressAlwaysStandsAlo
   Enter({2, 0});
   ExpectFlagsFor(2, 2);
   EXPECT_TRUE(map->plagClusters.Markers().empty());
+}
+
+TEST_F(WorldMapTest, APressOnAMarkerZoomsThereUntilItsFlagsStandApartAndTheGlobeShowsTheWorldAgain) {
+  eng::SetReducedMotion(true);  // the zoom at once
+  struct Calm {
+    ~Calm() { eng::SetReducedMotion(false); }
+  } calm;
+  Enter({101, 0});
+  auto standing = [this] {
+    int n = 0;
+    for (PlagObj* f : Flags()) n += f->node->ActiveSelf();
+    return n;
+  };
+  const int wholeWorld = standing();
+  const auto markers = map->plagClusters.Markers();
+  eng::Node* globe = root->FindDeep("OnPressedZoomOutBtn");
+  ASSERT_NE(globe, nullptr);
+  EXPECT_FALSE(globe->ActiveSelf());
+  // The biggest crowd.
+  auto big = std::max_element(markers.begin(), markers.end(), [](auto& a, auto& b) { return a.count < b.count; });
+  ASSERT_NE(big, markers.end());
+  eng::Node* button = nullptr;
+  for (auto& c : root->FindDeep("plagClusterLayer")->Children())
+    if (c->ActiveSelf() && c->rect.anchoredPosition == big->at) button = c->FindDeep("OnPressedPlagCluster");
+  ASSERT_NE(button, nullptr);
+  Tap(button);
+  EXPECT_FLOAT_EQ(map->Zoom(), WorldMap::kMarkerZoom);
+  EXPECT_TRUE(globe->ActiveSelf());
+  EXPECT_GT(standing(), wholeWorld) << "zoomed in, more flags stand on their own";
+  // Flags and markers keep their size on the zoomed map.
+  for (PlagObj* f : Flags()) EXPECT_FLOAT_EQ(f->node->rect.localScale.x * map->Zoom(), 1.0f);
+  // Pressing a marker again goes further, within the picture's sharpness.
+  eng::Node* again = nullptr;
+  for (auto& c : root->FindDeep("plagClusterLayer")->Children())
+    if (c->ActiveSelf() && !again) again = c->FindDeep("OnPressedPlagCluster");
+  ASSERT_NE(again, nullptr) << "the crowd of Europe still holds markers at this zoom";
+  Tap(again);
+  EXPECT_FLOAT_EQ(map->Zoom(), WorldMap::kMaxZoom);
+  EXPECT_LE(map->Zoom(), WorldMap::kMaxZoom);
+  Tap(globe);
+  EXPECT_FLOAT_EQ(map->Zoom(), 1.0f);
+  EXPECT_FALSE(globe->ActiveSelf());
+  EXPECT_EQ(standing(), wholeWorld);
+  EXPECT_EQ(map->plagClusters.Markers().size(), markers.size());
+  // Leaving and coming back shows the whole world.
+  Tap(button);
+  map->OnPressedBackKey();
+  Enter({101, 0});
+  EXPECT_FLOAT_EQ(map->Zoom(), 1.0f);
+  EXPECT_EQ(standing(), wholeWorld);
 }
