@@ -109,9 +109,18 @@ void PlagClusterMarkers::Show(const std::vector<PlagObj*>& flags, eng::Vec2 box)
     passed.push_back(f);
     points.push_back(f->node->rect.anchoredPosition);
   }
+  // The flag of the stage in progress stays in sight: a marker that would cover it stands beside it.
+  const PlagObj* playing = nullptr;
+  for (PlagObj* f : flags)
+    if (f && f->node->ActiveSelf() && f->IsPlaying()) playing = f;
   size_t used = 0;
   for (const PlagCluster& c : ClusterPlags(points, box)) {
     if (c.members.size() < 2) continue;
+    eng::Vec2 at = c.at;
+    if (playing) {
+      eng::Vec2 p = playing->node->rect.anchoredPosition;
+      if (std::fabs(at.x - p.x) < box.x && std::fabs(at.y - p.y) < box.y) at.x = p.x + (at.x >= p.x ? box.x : -box.x);
+    }
     for (size_t m : c.members) {
       passed[m]->node->SetActive(false);
       _hidden.push_back(passed[m]);
@@ -133,7 +142,7 @@ void PlagClusterMarkers::Show(const std::vector<PlagObj*>& flags, eng::Vec2 box)
     eng::Node* marker = _markers[used++];
     marker->rect.localScale = {_scale, _scale, 1};
     marker->SetActive(true);
-    marker->rect.anchoredPosition = c.at;
+    marker->rect.anchoredPosition = at;
     marker->SetAsLastSibling();
     if (eng::Node* t = marker->FindDeep("countTxt"))
       if (auto* text = t->GetComponent<eng::Text>()) text->text = std::to_string(c.members.size());

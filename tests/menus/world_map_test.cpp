@@ -370,6 +370,13 @@ TEST_F(WorldMapTest, AHundredStagesStayReadableTheStageInProgressAlwaysStandsAlo
       EXPECT_TRUE(std::fabs(shown[i].x - shown[j].x) >= box.x || std::fabs(shown[i].y - shown[j].y) >= box.y)
           << i << " and " << j;
   EXPECT_LT(shown.size(), 40u);
+  // No marker covers it, wherever the stage in progress is (stage 70 is in the middle of a crowd).
+  for (int stage : {100, 70, 40}) {
+    Enter({stage, 0});
+    eng::Vec2 p = Flags()[static_cast<size_t>(stage - 1)]->node->rect.anchoredPosition;
+    for (const auto& m : map->plagClusters.Markers())
+      EXPECT_TRUE(std::fabs(m.at.x - p.x) >= box.x || std::fabs(m.at.y - p.y) >= box.y) << "stage " << stage;
+  }
   // Leaving takes the markers too; a player on stage 2 sees two lone flags again.
   map->OnPressedBackKey();
   EXPECT_TRUE(map->plagClusters.Markers().empty());
