@@ -27,14 +27,12 @@ class TimelineSdk : public IRewardVideoSdk {
 public:
   void Init(const RewardVideoConfig& config) override {
     _config = config;
-    std::string error;
-    _ready = Prepare(&error);
-    if (!_ready) {
-      eng::LogError("[ads] " + error + "; no reward videos");
-      return;
-    }
+    // The clip is checked when its loading ends, as an SDK answers once its video has arrived: the video
+    // libraries stay closed through start-up.
+    _ready = true;
+    _prepared = false;
     _loadLeft = std::max(0.0, _config.loadSeconds);
-    if (_loadLeft == 0) SetAvailable(true);
+    if (_loadLeft == 0) Loaded();
   }
 
   bool IsAvailable() const override { return _available; }
@@ -87,7 +85,7 @@ public:
     }
     if (_ready && !_available && _loadLeft > 0) {
       _loadLeft -= seconds;
-      if (_loadLeft <= 0) SetAvailable(true);
+      if (_loadLeft <= 0) Loaded();
     }
   }
 
@@ -105,6 +103,19 @@ public:
 protected:
   // Checks the clip and learns its length; false with a line on failure.
   virtual bool Prepare(std::string* error) = 0;
+  // A video has loaded: the clip is checked the first time, and a bad one means no reward videos from then on.
+  void Loaded() {
+    if (!_prepared) {
+      std::string error;
+      _prepared = true;
+      if (!Prepare(&error)) {
+        _ready = false;
+        eng::LogError("[ads] " + error + "; no reward videos");
+        return;
+      }
+    }
+    SetAvailable(true);
+  }
   virtual void Start() {}
   virtual void Seek(double) {}
   virtual void Pause(bool) {}
@@ -147,7 +158,7 @@ private:
   }
 
   RewardVideoConfig _config;
-  bool _ready = false, _available = false, _paused = false, _earned = false;
+  bool _ready = false, _prepared = false, _available = false, _paused = false, _earned = false;
   double _loadLeft = 0;
   std::optional<RewardVideoShowing> _showing;
   std::string _memoryCounts;

@@ -9,8 +9,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/log.h"
 
@@ -18,18 +21,73 @@ namespace eng {
 
 namespace {
 
+// The libav* libraries (and the hundred libraries they bring) are opened when the first clip is, not at start-up:
+// most runs never play one before the title, and loading them costs start-up time and memory. Each function the
+// decoder calls is looked up once into a pointer of the same name, which the code below calls unqualified.
+#define KES_AV_FUNCTIONS(X)                                                                                          \
+  X(avutil, av_strerror) X(avutil, av_log_set_level) X(avutil, av_frame_alloc) X(avutil, av_frame_free)             \
+  X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) X(avutil, av_channel_layout_uninit)        \
+  X(avcodec, av_packet_alloc) X(avcodec, av_packet_free) X(avcodec, av_packet_unref) X(avcodec, avcodec_find_decoder) \
+  X(avcodec, avcodec_get_name) X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_free_context)                  \
+  X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_open2) X(avcodec, avcodec_send_packet)               \
+  X(avcodec, avcodec_receive_frame) X(avcodec, avcodec_flush_buffers) X(avformat, avformat_open_input)              \
+  X(avformat, avformat_find_stream_info) X(avformat, avformat_close_input) X(avformat, av_find_best_stream)         \
+  X(avformat, av_read_frame) X(avformat, av_seek_frame) X(swscale, sws_getCachedContext) X(swscale, sws_freeContext) \
+  X(swscale, sws_scale) X(swresample, swr_alloc_set_opts2) X(swresample, swr_init) X(swresample, swr_free)          \
+  X(swresample, swr_get_out_samples) X(swresample, swr_convert)
+
+#define KES_AV_POINTER(lib, fn) decltype(&::fn) fn = nullptr;
+KES_AV_FUNCTIONS(KES_AV_POINTER)
+#undef KES_AV_POINTER
+
+#define KES_STR2(x) #x
+#define KES_STR(x) KES_STR2(x)
+
+// Opens the libraries once; false with the reason when they are not there.
+bool LoadLibav(std::string* why) {
+  static std::once_flag once;
+  static std::string failed;
+  std::call_once(once, [] {
+    struct Lib {
+      const char* name;
+      const char* file;
+      void* handle = nullptr;
+    } libs[] = {
+        {"avutil", "libavutil.so." KES_STR(LIBAVUTIL_VERSION_MAJOR)},
+        {"swresample", "libswresample.so." KES_STR(LIBSWRESAMPLE_VERSION_MAJOR)},
+        {"swscale", "libswscale.so." KES_STR(LIBSWSCALE_VERSION_MAJOR)},
+        {"avcodec", "libavcodec.so." KES_STR(LIBAVCODEC_VERSION_MAJOR)},
+        {"avformat", "libavformat.so." KES_STR(LIBAVFORMAT_VERSION_MAJOR)},
+    };
+    for (Lib& l : libs) {
+      l.handle = dlopen(l.file, RTLD_NOW | RTLD_LOCAL);
+      if (!l.handle) {
+        const char* e = dlerror();
+        failed = std::string("the video libraries cannot be loaded (") + (e ? e : l.file) + ")";
+        return;
+      }
+    }
+    auto handle = [&](const char* lib) {
+      for (Lib& l : libs)
+        if (std::strcmp(l.name, lib) == 0) return l.handle;
+      return static_cast<void*>(nullptr);
+    };
+#define KES_AV_LOOKUP(lib, fn)                                                               \
+  fn = reinterpret_cast<decltype(fn)>(dlsym(handle(#lib), #fn));                             \
+  if (!fn && failed.empty()) failed = "the video libraries have no " #fn;
+    KES_AV_FUNCTIONS(KES_AV_LOOKUP)
+#undef KES_AV_LOOKUP
+    // FFmpeg would write its own lines to standard error; the decoder reports in the log instead, once.
+    if (failed.empty()) av_log_set_level(AV_LOG_QUIET);
+  });
+  if (!failed.empty() && why) *why = failed;
+  return failed.empty();
+}
+
 std::string AvError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, buf, sizeof buf);
   return buf;
-}
-
-// FFmpeg would write its own lines to standard error; the decoder reports in the log instead, once.
-void QuietLibav() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  av_log_set_level(AV_LOG_QUIET);
 }
 
 struct FormatCloser {
@@ -114,10 +172,13 @@ struct VideoDecoder::Av {
 };
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
-  QuietLibav();
+  std::string why;
+  if (!LoadLibav(&why)) {
+    if (error) *error = "cannot play the video " + path + ": " + why;
+    return nullptr;
+  }
   std::unique_ptr<VideoDecoder> d(new VideoDecoder());
   d->_path = path;
-  std::string why;
   if (!d->Start(&why)) {
     if (error) *error = "cannot play the video " + path + ": " + why;
     return nullptr;
@@ -126,11 +187,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
 }
 
 bool VideoDecoder::Probe(const std::string& path, double* duration, std::string* error) {
-  QuietLibav();
   FormatPtr fmt;
   std::string why;
   int stream = -1;
-  if (OpenFormat(path, fmt, &why)) {
+  if (LoadLibav(&why) && OpenFormat(path, fmt, &why)) {
     stream = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) why = "it holds no pictures";
   }
