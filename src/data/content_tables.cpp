@@ -582,3 +582,126 @@ json ToJson(const CommonSetting& v) {
               {"isAdDebug", v.isAdDebug},
               {"isForTestFlight", v.isForTestFlight}};
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Binary form of the levels: "KSTG", a version byte, then little-endian u32 counts and lengths:
+//   languages; per language its entries; per entry the stage number (i32) and its levels; per level its index
+//   (i32), map, answers and bonus words, each string as its length and bytes.
+
+namespace {
+constexpr char kStageMagic[4] = {'K', 'S', 'T', 'G'};
+constexpr uint8_t kStageVersion = 1;
+
+void PutU32(std::string& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutStr(std::string& b, const std::string& s) {
+  PutU32(b, static_cast<uint32_t>(s.size()));
+  b += s;
+}
+
+struct BinReader {
+  std::string_view in;
+  size_t at = 0;
+  std::string fault;
+  bool Fail(const std::string& what) {
+    if (fault.empty()) fault = "damaged at byte " + std::to_string(at) + ": " + what;
+    return false;
+  }
+  bool U32(uint32_t& v) {
+    if (in.size() - at < 4) return Fail("ends inside a number");
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
+    at += 4;
+    return true;
+  }
+  bool I32(int32_t& v) {
+    uint32_t u = 0;
+    if (!U32(u)) return false;
+    v = static_cast<int32_t>(u);
+    return true;
+  }
+  // A count of items that take at least `each` bytes: more than the bytes left can hold is a fault.
+  bool Count(uint32_t& n, size_t each, const char* what) {
+    if (!U32(n)) return false;
+    if (static_cast<uint64_t>(n) * each > in.size() - at) return Fail(std::string("more ") + what + " than bytes left");
+    return true;
+  }
+  bool Str(std::string& s) {
+    uint32_t n = 0;
+    if (!Count(n, 1, "string bytes")) return false;
+    s.assign(in.substr(at, n));
+    at += n;
+    return true;
+  }
+  bool Strings(StringList& l) {
+    uint32_t n = 0;
+    if (!Count(n, 4, "words")) return false;
+    l.list.resize(n);
+    for (auto& s : l.list)
+      if (!Str(s)) return false;
+    return true;
+  }
+};
+}  // namespace
+
+std::string StageDataToBinary(const StageData& v) {
+  std::string b(kStageMagic, 4);
+  b.push_back(static_cast<char>(kStageVersion));
+  PutU32(b, static_cast<uint32_t>(v._allStageData.size()));
+  for (const StageDic& d : v._allStageData) {
+    PutU32(b, static_cast<uint32_t>(d.Count()));
+    for (const auto& [stage, levels] : d) {
+      PutU32(b, static_cast<uint32_t>(stage));
+      PutU32(b, static_cast<uint32_t>(levels.list.size()));
+      for (const Stage& st : levels.list) {
+        PutU32(b, static_cast<uint32_t>(st.level));
+        PutStr(b, st.map);
+        PutU32(b, static_cast<uint32_t>(st.answers.list.size()));
+        for (auto& w : st.answers.list) PutStr(b, w);
+        PutU32(b, static_cast<uint32_t>(st.bonus.list.size()));
+        for (auto& w : st.bonus.list) PutStr(b, w);
+      }
+    }
+  }
+  return b;
+}
+
+bool ReadStageBinary(std::string_view bytes, StageData& out, std::string* why) {
+  BinReader r{bytes};
+  auto done = [&](bool ok) {
+    if (!ok && why) *why = r.fault.empty() ? "damaged" : r.fault;
+    return ok;
+  };
+  if (bytes.size() < 5 || bytes.substr(0, 4) != std::string_view(kStageMagic, 4)) {
+    r.Fail("not the levels' binary form");
+    return done(false);
+  }
+  if (static_cast<uint8_t>(bytes[4]) != kStageVersion) {
+    r.at = 4;
+    r.Fail("version " + std::to_string(static_cast<uint8_t>(bytes[4])) + " is not " + std::to_string(kStageVersion));
+    return done(false);
+  }
+  r.at = 5;
+  StageData data;
+  uint32_t langs = 0;
+  if (!r.Count(langs, 4, "languages")) return done(false);
+  data._allStageData.resize(langs);
+  for (StageDic& d : data._allStageData) {
+    uint32_t entries = 0;
+    if (!r.Count(entries, 8, "stages")) return done(false);
+    for (uint32_t e = 0; e < entries; ++e) {
+      int32_t stage = 0;
+      uint32_t levels = 0;
+      if (!r.I32(stage) || !r.Count(levels, 16, "levels")) return done(false);
+      if (d.ContainsKey(stage)) return done(r.Fail("stage " + std::to_string(stage) + " twice"));
+      StageLeveles& sl = d[stage];
+      sl.list.resize(levels);
+      for (Stage& st : sl.list)
+        if (!r.I32(st.level) || !r.Str(st.map) || !r.Strings(st.answers) || !r.Strings(st.bonus)) return done(false);
+    }
+  }
+  if (r.at != bytes.size()) return done(r.Fail("bytes after the end"));
+  out = std::move(data);
+  return done(true);
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -287,6 +288,13 @@ nlohmann::json ToJson(const ColorData& v);
 nlohmann::json ToJson(const CommonSetting& v);
 nlohmann::json ToJson(const eng::Color& c);
 nlohmann::json ToJson(const ColorGradient& g);
+
+// The level content's binary form (StageData.bin beside StageData.json, written from it by the content tool):
+// what the game reads at start-up, in a fraction of the JSON's time. The same records, length-prefixed.
+std::string StageDataToBinary(const StageData& v);
+// False, with `why` naming the byte and the fault, on anything but a whole well-formed form; `out` is then
+// untouched.
+bool ReadStageBinary(std::string_view bytes, StageData& out, std::string* why);
 
 // Parses text as one asset; on a JSON syntax error logs and returns false, leaving `out` untouched.
 template <class T>

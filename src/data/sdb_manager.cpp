@@ -1,5 +1,7 @@
 #include "data/sdb_manager.h"
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "app/manager_resets.h"
@@ -46,6 +48,25 @@ void SdbManager::InitSdbManager() {
     if (!type) {
       eng::Log("[DB] SdbManager: " + path + " is no content type, skipped");
       continue;
+    }
+    // The levels come from their binary form when it reads whole; the JSON is what is left if it does not.
+    if (type->type == typeid(StageData)) {
+      if (auto bin = eng::Resources::FindFile(path, {".bin"})) {
+        auto asset = std::make_shared<StageData>();
+        std::string why = "cannot be read";
+        std::string bytes;
+        std::ifstream in(*bin, std::ios::binary | std::ios::ate);
+        if (in) {
+          bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+          in.seekg(0);
+          if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+        }
+        if (!bytes.empty() && ReadStageBinary(bytes, *asset, &why)) {
+          SdbDictionary()[type->type] = std::move(asset);
+          continue;
+        }
+        eng::LogError("[DB] SdbManager: " + path + ".bin " + why + "; reading " + path + ".json");
+      }
     }
     auto text = eng::Resources::LoadText(path);
     if (!text) {

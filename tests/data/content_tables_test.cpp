@@ -1,14 +1,19 @@
 // Content records: StageLevel comparisons and hash, the weighted pick, the stored-dictionary rule, country
 // colours following the theme table, and lenient JSON loading.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include <unordered_set>
 
 #include "app/manager_resets.h"
 #include "data/content_tables.h"
 #include "data/sdb_manager.h"
+#include "engine/core/log.h"
+#include "engine/res/paths.h"
 
 namespace {
 
@@ -290,3 +295,115 @@ TEST(ContentJsonTest, CountryDataRoundTrip) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The levels' binary form.
+
+namespace {
+StageData SmallLevels() {
+  StageData d;
+  d._allStageData.resize(2);
+  Stage a;
+  a.map = "ABC";
+  a.answers.list = {"CAB", "AB"};
+  a.bonus.list = {"BA"};
+  Stage b;
+  b.level = 1;
+  b.map = "가나";
+  d._allStageData[0][1].list = {a, b};
+  d._allStageData[0][2].list = {a};
+  d._allStageData[1][1].list = {b};
+  return d;
+}
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+}  // namespace
+
+TEST(StageBinaryTest, ShippedFormHoldsWhatTheJsonHolds) {
+  const std::filesystem::path sdb = std::filesystem::path(KES_ASSETS_DIR) / "Resources/Sdb";
+  StageData fromJson, fromBin;
+  ASSERT_TRUE(ReadJsonText(ReadFile(sdb / "StageData.json"), fromJson, "StageData"));
+  std::string bin = ReadFile(sdb / "StageData.bin");
+  std::string why;
+  ASSERT_TRUE(ReadStageBinary(bin, fromBin, &why)) << why;
+  EXPECT_EQ(StageDataToBinary(fromJson), bin) << "run kestrova-levels pack";
+  ASSERT_EQ(fromBin._allStageData.size(), 3u);
+  EXPECT_EQ(fromBin._allStageData[1].Count(), fromJson._allStageData[1].Count());
+}
+
+TEST(StageBinaryTest, DamagedFormsAreRefusedWithTheirByteAndLeaveTheTablesAlone) {
+  const std::string good = StageDataToBinary(SmallLevels());
+  StageData back;
+  std::string why;
+  ASSERT_TRUE(ReadStageBinary(good, back, &why));
+  EXPECT_EQ(StageDataToBinary(back), good);
+  EXPECT_EQ(back._allStageData[0].Find(1)->list[0].answers.list[1], "AB");
+  EXPECT_EQ(back._allStageData[0].Find(1)->list[1].map, "가나");
+
+  auto withU32 = [&](size_t at, uint32_t v) {
+    std::string b = good;
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"empty", "", "not the levels' binary form"},
+      {"JSON text", "{\"_allStageData\": []}", "not the levels' binary form"},
+      {"other version", good.substr(0, 4) + '\x02' + good.substr(5), "version 2"},
+      {"cut in a count", good.substr(0, 7), "ends inside a number"},
+      {"cut in the last level", good.substr(0, good.size() - 9), "more levels than bytes left"},
+      {"word longer than the rest", withU32(25, 1000), "more string bytes than bytes left"},
+      {"huge language count", withU32(5, 0xFFFFFFFFu), "more languages than bytes left"},
+      {"stage twice", withU32(81, 1) /* the second stage of language 0 named 1 again */, "stage 1 twice"},
+      {"a byte more", good + '\0', "bytes after the end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageData out = SmallLevels();
+    out._allStageData[1][5].list.resize(1);
+    const std::string before = StageDataToBinary(out);
+    std::string reason;
+    EXPECT_FALSE(ReadStageBinary(c.bytes, out, &reason));
+    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+    EXPECT_EQ(StageDataToBinary(out), before);
+  }
+}
+
+TEST(StageBinaryTest, RegistryReadsTheBinaryFormAndFallsBackToTheJsonWithALine) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("kes-sdb-bin-" + std::to_string(::getpid()));
+  fs::create_directories(root / "Resources/Sdb");
+  StageData inJson = SmallLevels();
+  inJson._allStageData.resize(3);  // tells the two forms apart
+  std::ofstream(root / "Resources/Sdb/StageData.json") << ToJson(inJson).dump();
+  eng::Paths::SetAssetsDirOverride(root.string());
+  struct Case {
+    const char* name;
+    std::string bin;
+    size_t languages;
+    bool logged;
+  } cases[] = {
+      {"whole binary form", StageDataToBinary(SmallLevels()), 2, false},
+      {"damaged binary form", StageDataToBinary(SmallLevels()).substr(0, 30), 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(root / "Resources/Sdb/StageData.bin", std::ios::binary) << c.bin;
+    SdbManager::Reset();
+    eng::LogCapture log;
+    SdbManager::InitSdbManager();
+    const StageData* got = SdbManager::GetSdbOrNull<StageData>();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->_allStageData.size(), c.languages);
+    EXPECT_EQ(log.Contains("StageData.bin damaged at byte"), c.logged);
+    EXPECT_EQ(log.Contains("reading Sdb/StageData.json"), c.logged);
+  }
+  eng::Paths::SetAssetsDirOverride("");
+  SdbManager::Reset();
+  fs::remove_all(root);
+}

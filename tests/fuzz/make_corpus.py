@@ -6,6 +6,7 @@ usage: tests/fuzz/make_corpus.py   (from the repository root; rewrites the seed 
 import json
 import os
 import shutil
+import struct
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RES = os.path.join(ROOT, "assets", "Resources")
@@ -44,7 +45,7 @@ def main():
     write("user_info", "played.json", compact(played))
 
     # Content tables: the first byte picks the table (0 StageDic, 1 StageData, 2 CountryData, 3 ColorData,
-    # 4 CommonSetting, 5 one encrypted content string).
+    # 4 CommonSetting, 5 one encrypted content string, 6 the levels' binary form).
     ko = stages["_allStageData"][0]
     one_stage = {"m_keys": ko["m_keys"][:1], "m_values": [{"list": ko["m_values"][0]["list"][:2]}]}
     write("content_tables", "stage_dic.bin", b"\x00" + compact(one_stage).encode())
@@ -56,6 +57,19 @@ def main():
     write("content_tables", "color_data.bin", b"\x03" + compact(colors["m_values"][0]).encode())
     write("content_tables", "common_setting.bin", b"\x04" + compact(common).encode())
     write("content_tables", "encrypted_map.bin", b"\x05" + ko["m_values"][0]["list"][0]["map"].encode())
+
+    def u32(v):
+        return struct.pack("<I", v & 0xFFFFFFFF)
+
+    def words(ws):
+        return u32(len(ws)) + b"".join(u32(len(w.encode())) + w.encode() for w in ws)
+
+    def level(st):
+        return u32(st.get("level", 0)) + words([st["map"]])[4:] + words(st["answers"]["list"]) + words(st["bonus"]["list"])
+
+    levels = one_stage["m_values"][0]["list"]
+    binary = b"KSTG\x01" + u32(1) + u32(1) + u32(one_stage["m_keys"][0]) + u32(len(levels)) + b"".join(map(level, levels))
+    write("content_tables", "stage_binary.bin", b"\x06" + binary)
 
     # Layouts: a few small templates and screens as they ship.
     for rel in ("Templates/WordBlock.json", "Templates/AnswerCell.json", "Templates/LevelCell.json", "Screens/Title.json"):

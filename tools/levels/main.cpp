@@ -5,10 +5,12 @@
 //   kestrova-levels show  --lang en --stage 3 --level 2 [--data StageData.json] [--key key.txt]
 //   kestrova-levels check [assets/Resources/Sdb/StageData.json] [--key key.txt] [--blocklists DIR] [--words DIR]
 //   kestrova-levels report [FILE] [--key key.txt] [--words DIR]
+//   kestrova-levels pack  [assets/Resources/Sdb/StageData.json]
 //
 // `build` reads the committed word lists (words/{ko,en,ja}.tsv, made by fetch_sources.sh), makes every wheel
 // from a word that uses all its tiles, gives it the most common answers along a difficulty curve and every
-// other listed word it forms as bonus, checks the result, encrypts every string and writes the asset. The
+// other listed word it forms as bonus, checks the result, encrypts every string and writes the asset (and its
+// binary form, StageData.bin, which the game reads; `pack` makes it again from the JSON, `check` finds it stale). The
 // output depends only on the inputs (fixed random seed). `--level` is the level index (from 0). `report`
 // prints the figures of the shipped content by language and stage.
 #include <algorithm>
@@ -421,6 +423,44 @@ bool LoadPlain(const fs::path& data, const std::string& key, std::vector<StageDi
   return true;
 }
 
+// The binary form the game reads (StageData.bin beside StageData.json): made from the JSON as it stands.
+fs::path BinaryPath(const fs::path& json) { return fs::path(json).replace_extension(".bin"); }
+
+bool ReadEncrypted(const fs::path& json, StageData& data) {
+  std::ifstream in(json, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  return in.good() || in.eof() ? ReadJsonText(text, data, json.filename().string()) : false;
+}
+
+int WriteBinary(const fs::path& json) {
+  StageData data;
+  if (!ReadEncrypted(json, data)) {
+    std::fprintf(stderr, "pack: cannot read %s\n", json.c_str());
+    return 1;
+  }
+  fs::path bin = BinaryPath(json);
+  std::ofstream out(bin, std::ios::binary);
+  out << StageDataToBinary(data);
+  if (!out) {
+    std::fprintf(stderr, "pack: cannot write %s\n", bin.c_str());
+    return 1;
+  }
+  std::printf("Wrote %s\n", bin.c_str());
+  return 0;
+}
+
+// The binary form holds exactly what the JSON does; a fault line otherwise.
+std::string BinaryFault(const fs::path& json) {
+  StageData data;
+  if (!ReadEncrypted(json, data)) return json.string() + " cannot be read";
+  std::ifstream in(BinaryPath(json), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes != StageDataToBinary(data))
+    return BinaryPath(json).string() + " does not hold the content of " + json.filename().string() +
+           ": run kestrova-levels pack";
+  return "";
+}
+
 int CmdBuild(const Args& a) {
   fs::path outPath = a.Get("out", (kAssets / "Resources/Sdb/StageData.json").string());
   fs::path keyPath = a.Get("key", (kAssets / "Resources/key.txt").string());
@@ -505,7 +545,11 @@ int CmdBuild(const Args& a) {
     return 1;
   }
   std::printf("Wrote %s\n", outPath.c_str());
-  return 0;
+  return WriteBinary(outPath);
+}
+
+int CmdPack(const Args& a) {
+  return WriteBinary(a.positional.empty() ? kAssets / "Resources/Sdb/StageData.json" : fs::path(a.positional[0]));
 }
 
 int CmdShow(const Args& a) {
@@ -545,6 +589,7 @@ int CmdCheck(const Args& a) {
   WordLists words = LoadWordLists(a.Get("words", (kToolDir / "words").string()));
   auto faults = CheckContent(plain, LoadBlocklists(a.Get("blocklists", (kToolDir / "blocklist").string())), 1, 100,
                              &words);
+  if (std::string f = BinaryFault(data); !f.empty()) faults.push_back(f);
   for (auto& f : faults) std::printf("%s\n", f.c_str());
   for (size_t lan = 0; lan < plain.size() && lan < 3; ++lan) {
     std::printf("%s: %zu stages", kLanguageCodes[lan], plain[lan].Count());
@@ -627,10 +672,12 @@ int main(int argc, char** argv) {
   if (a.command == "show") return CmdShow(a);
   if (a.command == "check") return CmdCheck(a);
   if (a.command == "report") return CmdReport(a);
+  if (a.command == "pack") return CmdPack(a);
   std::fprintf(stderr,
                "usage: kestrova-levels build [--words DIR] [--stages N] [--out FILE] [--key FILE] [--review FILE]\n"
                "       kestrova-levels show --lang ko|en|ja --stage N --level I [--data FILE] [--key FILE]\n"
                "       kestrova-levels check [FILE] [--key FILE] [--blocklists DIR] [--words DIR]\n"
-               "       kestrova-levels report [FILE] [--key FILE] [--words DIR]\n");
+               "       kestrova-levels report [FILE] [--key FILE] [--words DIR]\n"
+               "       kestrova-levels pack [FILE]\n");
   return 2;
 }
