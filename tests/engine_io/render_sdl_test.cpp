@@ -463,6 +463,23 @@ TEST(SdlRenderPng, SavedPictureReadsBackAndBadPathsFail) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(SdlRenderPng, QoiCopiesOfShippedPicturesHoldTheirPngPixels) {
+  // The game reads the QOI copy of a picture before its PNG: a stale copy would show an old picture.
+  int copies = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(KES_ASSETS_DIR) / "Resources")) {
+    if (e.path().extension() != ".qoi") continue;
+    SCOPED_TRACE(e.path().string() + " (tools/assets/make_title.sh qoi writes it again)");
+    ++copies;
+    auto qoi = LoadImageFile(e.path().string());
+    auto png = LoadImageFile(std::filesystem::path(e.path()).replace_extension(".png").string());
+    ASSERT_TRUE(qoi && png);
+    EXPECT_EQ(qoi->w, png->w);
+    EXPECT_EQ(qoi->h, png->h);
+    EXPECT_TRUE(qoi->rgba == png->rgba);
+  }
+  EXPECT_GE(copies, 4);  // the title's background and its logo in three languages
+}
+
 TEST(SdlRenderSetup, HeadlessMediaNeedsNoVideo) {
   Uint32 videoBefore = SDL_WasInit(SDL_INIT_VIDEO);
   ASSERT_TRUE(InitMedia(true));

@@ -87,18 +87,22 @@ void SetImageLoader(std::function<std::shared_ptr<ImageData>(const std::string&)
 
 namespace {
 // Width and height from a PNG's header, without decoding it: pictures are read when first drawn.
-bool PngSize(const std::string& path, int& w, int& h) {
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) return false;
+// The size of a PNG or QOI picture from its header, without decoding it.
+bool PictureSize(const std::string& path, int& w, int& h) {
+  auto endsWith = [&](const char* ext) { return path.size() >= 4 && path.compare(path.size() - 4, 4, ext) == 0; };
+  const bool png = endsWith(".png"), qoi = endsWith(".qoi");
+  if (!png && !qoi) return false;
   std::ifstream in(path, std::ios::binary);
   unsigned char b[24];
-  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+  if (!in.read(reinterpret_cast<char*>(b), png ? 24 : 12)) return false;
   static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+  if (png && (std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0)) return false;
+  if (qoi && std::memcmp(b, "qoif", 4) != 0) return false;
   auto be = [&](int at) {
     return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
            static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
   };
-  uint32_t W = be(16), H = be(20);
+  uint32_t W = be(png ? 16 : 4), H = be(png ? 20 : 8);
   if (W == 0 || H == 0 || W > 16384 || H > 16384) return false;
   w = static_cast<int>(W);
   h = static_cast<int>(H);
@@ -142,11 +146,12 @@ std::shared_ptr<Sprite> LoadSprite(const std::string& nameOrPath) {
       for (int i = 0; i < 4; ++i) border[i] = e["border"][i].get<float>();
   }
   std::shared_ptr<Sprite> s;
-  auto file = Resources::FindFile(path, {".png", ".jpg", ""});
+  // QOI first: the same pixels as the PNG beside it, decoded several times faster (the title's pictures).
+  auto file = Resources::FindFile(path, {".qoi", ".png", ".jpg", ""});
   if (file && g_imageLoader) {
     std::shared_ptr<ImageData> img;
     int w = 0, h = 0;
-    if (PngSize(*file, w, h)) {
+    if (PictureSize(*file, w, h)) {
       img = std::make_shared<ImageData>();
       img->w = w;
       img->h = h;
