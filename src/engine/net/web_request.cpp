@@ -1,6 +1,7 @@
 #include "engine/net/web_request.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,37 @@ namespace eng {
 namespace fs = std::filesystem;
 
 namespace {
-std::once_flag gCurlInit;
+// libcurl (and the libraries it brings) is opened with the first request, not at start-up: a game that asks
+// nothing of the network never loads it. Each function is looked up once into a pointer of the same name.
+#define KES_CURL_FUNCTIONS(X)                                                                                       \
+  X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) X(curl_easy_getinfo)            \
+  X(curl_easy_perform) X(curl_easy_strerror) X(curl_easy_escape) X(curl_free) X(curl_slist_append)                \
+  X(curl_slist_free_all)
+#define KES_CURL_POINTER(fn) decltype(&::fn) fn = nullptr;
+KES_CURL_FUNCTIONS(KES_CURL_POINTER)
+#undef KES_CURL_POINTER
+
+// Opens libcurl and starts it once; false with the reason when it is not there.
+bool LoadCurl(std::string* why) {
+  static std::once_flag once;
+  static std::string failed;
+  std::call_once(once, [] {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      failed = std::string("the web library cannot be loaded (") + (e ? e : "libcurl.so.4") + ")";
+      return;
+    }
+#define KES_CURL_LOOKUP(fn)                                  \
+  fn = reinterpret_cast<decltype(fn)>(dlsym(lib, #fn));      \
+  if (!fn && failed.empty()) failed = "the web library has no " #fn;
+    KES_CURL_FUNCTIONS(KES_CURL_LOOKUP)
+#undef KES_CURL_LOOKUP
+    if (failed.empty() && curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) failed = "the web library cannot start";
+  });
+  if (!failed.empty() && why) *why = failed;
+  return failed.empty();
+}
 
 // Addresses can carry tokens in their query; the log gets the part before it.
 std::string ForLog(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
@@ -107,6 +138,7 @@ struct WebClient::Impl {
 
   void Transfer(Job& job) {
     WebResult& r = job.result;
+    if (!LoadCurl(&r.error)) return;
     CURL* curl = curl_easy_init();
     if (!curl) {
       r.error = "cannot start a transfer";
@@ -219,7 +251,6 @@ struct WebClient::Impl {
 WebClient::WebClient() : WebClient(Options{}) {}
 
 WebClient::WebClient(Options options) : _impl(std::make_unique<Impl>()) {
-  std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   _impl->options = options;
   _impl->worker = std::thread([impl = _impl.get()] { impl->Run(); });
 }
@@ -297,6 +328,7 @@ size_t WebClient::Pending() const {
 }
 
 std::string UrlEscape(const std::string& text) {
+  if (!LoadCurl(nullptr)) return "";
   char* e = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
   if (!e) return "";
   std::string out = e;
