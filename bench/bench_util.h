@@ -54,6 +54,15 @@ inline double FullFrameCopyFloorMs(int w, int h, int rounds = 60) {
   return Of(ms).median;
 }
 
+// A "Name:   123 kB" line of /proc/self/status (VmRSS, RssFile, RssAnon, ...), in kB; 0 when absent.
+inline long StatusKb(const std::string& field) {
+  std::ifstream s("/proc/self/status");
+  std::string line;
+  while (std::getline(s, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return 0;
+}
+
 inline long PeakRssKb() {
   std::ifstream s("/proc/self/status");
   std::string line;

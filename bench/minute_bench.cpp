@@ -43,6 +43,8 @@ int main() {
   auto r = eng::CreateOffscreenRenderer(1080, 1920);
   GameHost host(o);
   if (!r || !host.Boot()) return 1;
+  // What the game holds before its first frame: shared libraries, content, the screens' trees.
+  const long bootRssKb = kbench::StatusKb("VmRSS");
   std::ostringstream sink;
   std::vector<double> all, puzzle, popup;
   const StageLevel home(17, 9);
@@ -141,6 +143,10 @@ int main() {
   std::printf("  minute frames=%zu popup_frames=%zu over_16_7ms=%ld popups_shown=%s\n", all.size(), popup.size(),
               static_cast<long>(over), names.c_str());
   std::printf("memory minute peak_rss_mib=%.1f\n", kbench::PeakRssKb() / 1024.0);
+  // Beside it: what the process held once booted, and at the end what is mapped files (shared libraries, fonts)
+  // and what is its own memory.
+  std::printf("  memory minute boot_rss_mib=%.1f end_rss_file_mib=%.1f end_rss_anon_mib=%.1f\n", bootRssKb / 1024.0,
+              kbench::StatusKb("RssFile") / 1024.0, kbench::StatusKb("RssAnon") / 1024.0);
   std::filesystem::remove_all(o.dataDir);
   return 0;
 }
