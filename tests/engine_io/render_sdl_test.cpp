@@ -478,6 +478,17 @@ TEST(SdlRenderPng, QoiCopiesOfShippedPicturesHoldTheirPngPixels) {
     EXPECT_TRUE(qoi->rgba == png->rgba);
   }
   EXPECT_GE(copies, 4);  // the title's background and its logo in three languages
+
+  // A copy the picture library cannot read (one built without QOI, as the browser's is) gives the PNG's pixels.
+  auto dir = std::filesystem::temp_directory_path() / ("kes_qoi_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::filesystem::path(KES_ASSETS_DIR) / "Resources/Title/title_en.png", dir / "logo.png");
+  std::ofstream(dir / "logo.qoi", std::ios::binary) << std::string("qoif\0\0", 6);
+  auto fromCopy = LoadImageFile((dir / "logo.qoi").string());
+  auto fromPng = LoadImageFile((dir / "logo.png").string());
+  ASSERT_TRUE(fromCopy && fromPng);
+  EXPECT_TRUE(fromCopy->rgba == fromPng->rgba);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlRenderSetup, HeadlessMediaNeedsNoVideo) {

@@ -179,6 +179,14 @@ std::shared_ptr<ImageData> ToImageData(SDL_Surface* loaded, const std::string& w
 
 std::shared_ptr<ImageData> LoadImageFile(const std::string& path) {
   SDL_Surface* loaded = IMG_Load(path.c_str());
+  const size_t n = path.size();
+  if (!loaded && n > 4 && path.compare(n - 4, 4, ".qoi") == 0) {
+    // A picture library built without QOI (the browser's): the PNG beside the copy holds the same pixels.
+    static bool told = false;
+    if (!told) Log("pictures are read from their PNG form: " + std::string(IMG_GetError()));
+    told = true;
+    loaded = IMG_Load((path.substr(0, n - 4) + ".png").c_str());
+  }
   if (!loaded) {
     LogError("cannot read picture " + path + ": " + IMG_GetError());
     return nullptr;
