@@ -378,6 +378,34 @@ TEST_F(SdlRender, PicturesOfHiddenScreensGiveTheirTexturesBackAndShowAgain) {
   EXPECT_PX(At(*r, 75, 75), 255, 255, 255);
 }
 
+TEST_F(SdlRender, APictureThatNoLongerReadsIsTriedOnceAndSaidOnce) {
+  auto img = std::make_shared<ImageData>();
+  img->w = img->h = 4;
+  img->id = ImageData::NewImageId();
+  int tries = 0;
+  img->remake = [&](ImageData&) {
+    ++tries;
+    return false;
+  };
+  Sprite sp;
+  sp.image = img;
+  sp.region = {0, 0, 4, 4};
+  SpriteDraw d;
+  d.sprite = &sp;
+  d.quad = Box(0, 0, 40, 40);
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) {
+    r->Begin(Color(0, 0, 0, 1));
+    r->DrawSprite(d);
+    r->End();
+  }
+  EXPECT_EQ(tries, 1);
+  int lines = 0;
+  for (auto& l : log.lines) lines += l.find("no usable pixels") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_PX(At(*r, 20, 20), 0, 0, 0);
+}
+
 TEST_F(SdlRender, ShapeBakesOfAScaleAnimationStayWithinTheirBudget) {
   // A circle that grows a pixel a frame bakes a new shape each frame; the old ones make room.
   const size_t each = 200 * 200 * 5;  // the largest texture and its coverage

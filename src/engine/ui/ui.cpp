@@ -86,8 +86,7 @@ void SetImageLoader(std::function<std::shared_ptr<ImageData>(const std::string&)
 }
 
 namespace {
-// Width and height from a PNG's header, without decoding it: pictures are read when first drawn.
-// The size of a PNG or QOI picture from its header, without decoding it.
+// The size of a PNG or QOI picture from its header, without decoding it: pictures are read when first drawn.
 bool PictureSize(const std::string& path, int& w, int& h) {
   auto endsWith = [&](const char* ext) { return path.size() >= 4 && path.compare(path.size() - 4, 4, ext) == 0; };
   const bool png = endsWith(".png"), qoi = endsWith(".qoi");

@@ -776,7 +776,16 @@ SdlRenderer::PixSource* SdlRenderer::PixPicture(const std::shared_ptr<const Imag
     ps.lastUsed = _frameNo;
     if (!steady || (!ps.tinted && _pixTintPixels + pixels > kTintPixelBudget)) return nullptr;
   }
-  if (!EnsurePixels(*img)) return nullptr;
+  // A picture that could not be read is not read again every frame (it stays undrawn, said once).
+  const std::string badKey = "image:" + std::to_string(img->id);
+  if (img->id != 0 && _reported.count(badKey)) return nullptr;
+  if (!EnsurePixels(*img)) {
+    if (!_reported.count(badKey))
+      LogError("picture " + std::to_string(img->id) + " has no usable pixels (" + std::to_string(img->w) + " x " +
+               std::to_string(img->h) + "); not drawn");
+    _reported[badKey] = true;
+    return nullptr;
+  }
   if (ps.image) pixman_image_unref(ps.image);
   ps.image = nullptr;
   ps.px.resize(pixels);
@@ -1329,8 +1338,11 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
     SDL_DestroyTexture(it->second->tex);
     _images.erase(it);
   }
+  std::string badKey = "image:" + std::to_string(img->id);
+  // A picture that could not be read is not read again every frame (it stays undrawn, said once).
+  if (img->id != 0 && _reported.count(badKey)) return nullptr;
   if (img->w <= 0 || img->h <= 0 || !EnsurePixels(*img)) {
-    std::string key = "image:" + std::to_string(img->id);
+    const std::string& key = badKey;
     if (!_reported[key])
       LogError("picture " + std::to_string(img->id) + " has no usable pixels (" + std::to_string(img->w) + " x " +
                std::to_string(img->h) + ", " + std::to_string(img->rgba.size()) + " bytes); not drawn");
