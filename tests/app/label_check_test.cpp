@@ -328,6 +328,18 @@ std::vector<Shape> Shapes() {
     }
     return out;
   }
+#if defined(__SANITIZE_ADDRESS__)
+#define KES_LABELS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KES_LABELS_SANITIZED 1
+#endif
+#endif
+#ifdef KES_LABELS_SANITIZED
+  // Under the sanitizers one shape walks every code path of the check; the looks are the plain build's to judge.
+  out.push_back({"en", 540, 960});
+  return out;
+#endif
   for (const char* l : {"ko", "en", "ja"}) out.push_back({l, 540, 960});
   out.push_back({"ko", 720, 1560});
   out.push_back({"en", 800, 1066});
