@@ -75,8 +75,8 @@ void Main::Start() {
   // 2
   Application::cameraOrthographicSize = DeviceUtil::GetOrthgraphicSize({1080, 1920});
   // 3, 4
-  eng::Screen::targetFrameRate = 60;
-  eng::Screen::multiTouchEnabled = false;
+  eng::Screen::SetTargetFrameRate(60);
+  eng::Screen::SetMultiTouchEnabled(false);
   // 5
   GameDataManager::Instance().PreInit();
   // 6

@@ -278,8 +278,8 @@ TEST(Animator, UnscaledAnimatorsMoveWhileGameTimeIsStopped) {
 }
 
 TEST(AnimReducedMotion, ACalmVariantPlaysUnderTheStatesNameWithItsEvents) {
-  RegisterEngineAnimComponents();
   World world;
+  RegisterEngineAnimComponents();
   nlohmann::json layout = {{"name", "Display"},
                            {"components", {{{"type", "Animator"}, {"controller", "Anim/CurrentText"}}}},
                            {"children", {{{"name", "body"}}}}};

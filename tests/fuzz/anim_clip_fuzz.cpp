@@ -16,7 +16,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool setUp = [] {
     eng::SetLogQuiet(true);
-    eng::RegisterEngineAnimComponents();
     return true;
   }();
   (void)setUp;
@@ -38,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
   }
   eng::World world;
+  eng::RegisterEngineAnimComponents();  // into this world's table of types
   nlohmann::json layout = {
       {"name", "Display"},
       {"components", {{{"type", "Image"}}, {{"type", "CanvasGroup"}}}},

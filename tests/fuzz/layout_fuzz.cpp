@@ -16,13 +16,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool setUp = [] {
     eng::SetLogQuiet(true);
-    eng::RegisterEngineAnimComponents();
     return true;
   }();
   (void)setUp;
   nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return 0;
   eng::World world;
+  eng::RegisterEngineAnimComponents();  // into this world's table of types
   eng::Node* root = world.AddRoot(eng::BuildNode(j));
   if (!root) return 0;
   for (int i = 0; i < 3; ++i) world.Update(1.0f / 60.0f);

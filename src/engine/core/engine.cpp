@@ -6,16 +6,23 @@
 namespace eng {
 namespace {
 Engine* g_engine = nullptr;
-Vec2 g_screen{1080, 1920};
+
+ScreenState& CurrentScreen() {
+  if (g_engine) return g_engine->screen;
+  static ScreenState none;
+  return none;
+}
 }  // namespace
 
-int Screen::targetFrameRate = -1;
-bool Screen::multiTouchEnabled = true;
-Vec2 Screen::SizePx() { return g_screen; }
+Vec2 Screen::SizePx() { return CurrentScreen().sizePx; }
 void Screen::SetSizePx(Vec2 s) {
-  g_screen = s;
+  CurrentScreen().sizePx = s;
   for (Canvas* c : Canvas::AllSorted()) c->SetScreen(s);
 }
+int Screen::TargetFrameRate() { return CurrentScreen().targetFrameRate; }
+void Screen::SetTargetFrameRate(int fps) { CurrentScreen().targetFrameRate = fps; }
+bool Screen::MultiTouchEnabled() { return CurrentScreen().multiTouchEnabled; }
+void Screen::SetMultiTouchEnabled(bool on) { CurrentScreen().multiTouchEnabled = on; }
 
 Engine::Engine(std::unique_ptr<IRenderer> renderer, std::unique_ptr<IAudio> audio)
     : renderer_(std::move(renderer)), audio_(std::move(audio)) {

@@ -37,12 +37,22 @@ private:
   bool backThisStep_ = false;
 };
 
+// The screen the game draws on: its size in pixels, the frame rate and touch mode it asked for. Kept by the
+// running engine (a fresh engine starts from the defaults); with none, a default screen.
 class Screen {
 public:
   static Vec2 SizePx();
   static void SetSizePx(Vec2 s);
-  static int targetFrameRate;
-  static bool multiTouchEnabled;
+  static int TargetFrameRate();
+  static void SetTargetFrameRate(int fps);
+  static bool MultiTouchEnabled();
+  static void SetMultiTouchEnabled(bool on);
+};
+
+struct ScreenState {
+  Vec2 sizePx{1080, 1920};
+  int targetFrameRate = -1;
+  bool multiTouchEnabled = true;
 };
 
 class Engine {
@@ -73,6 +83,7 @@ public:
   void Post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
 
   bool quitRequested = false;
+  ScreenState screen;
 
 private:
   std::unique_ptr<IRenderer> renderer_;

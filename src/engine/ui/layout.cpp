@@ -11,9 +11,10 @@
 
 namespace eng {
 namespace {
-std::map<std::string, ComponentRegistry::Factory>& Factories() {
-  static std::map<std::string, ComponentRegistry::Factory> f = [] {
-    std::map<std::string, ComponentRegistry::Factory> m;
+// The types a layout may name, kept by the world (a fresh world knows the engine's own types; the game registers
+// its own into it); with no world, a table of its own.
+struct ComponentTypes {
+  ComponentTypes() {
     m["Canvas"] = [] { return std::make_unique<Canvas>(); };
     m["CanvasGroup"] = [] { return std::make_unique<CanvasGroup>(); };
     m["RectMask"] = [] { return std::make_unique<RectMask>(); };
@@ -25,9 +26,14 @@ std::map<std::string, ComponentRegistry::Factory>& Factories() {
     m["ScrollRect"] = [] { return std::make_unique<ScrollRect>(); };
     m["RecyclingGridView"] = [] { return std::make_unique<RecyclingGridView>(); };
     m["ScreenShape"] = [] { return std::make_unique<ScreenShape>(); };
-    return m;
-  }();
-  return f;
+  }
+  std::map<std::string, ComponentRegistry::Factory> m;
+};
+
+std::map<std::string, ComponentRegistry::Factory>& Factories() {
+  if (World* w = World::Current()) return w->Part<ComponentTypes>().m;
+  static ComponentTypes loose;
+  return loose.m;
 }
 
 Vec2 V2(const nlohmann::json& j, Vec2 def) {
