@@ -2,7 +2,8 @@
 // measured apart. Each case boots a fresh game on a fresh data folder, brings up its screen as a player would,
 // lets 30 frames pass (first showings are the minute of play's business) and then times 300 frames, moving the
 // finger where the case scrolls or traces. Prints one `frame NAME ...` line per case with the opaque full-frame
-// copy floor measured just before it, then the update and drawing parts, and the puzzle's raycast.
+// copy floor measured just before it, then the update and drawing parts, and the puzzle's raycast (over what the
+// last drawn frame recorded, and walking the tree after a change).
 //
 //   screens_bench [NAME ...]     only the cases named
 #include <algorithm>
@@ -59,6 +60,17 @@ void Run(const Case& c, eng::IRenderer& r) {
       if (hit == reinterpret_cast<eng::Node*>(1)) std::puts("");
     }
     kbench::PrintPartLine(c.name, "raycast", kbench::Of(ray));
+    // The same after a change, when the raycast walks the tree itself (headless, or a touch after a handler).
+    std::vector<double> walk;
+    for (int i = 0; i < 2000; ++i) {
+      eng::Vec2 p = f.path[static_cast<size_t>(i) % f.path.size()];
+      eng::InvalidateHits();
+      auto t0 = kbench::Clock::now();
+      eng::Node* hit = eng::PointerSystem::Raycast(p);
+      walk.push_back(kbench::MsSince(t0));
+      if (hit == reinterpret_cast<eng::Node*>(1)) std::puts("");
+    }
+    kbench::PrintPartLine(c.name, "raycast_walk", kbench::Of(walk));
   }
   std::fflush(stdout);
 }
