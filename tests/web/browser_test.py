@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium: loads the page from a loopback server, plays the first level with
-touch pointer events, reloads the page and finds the progress kept (IndexedDB), and compares a screenshot of the
-stage menu with the native renderer's (the headless game's software drawing) within antialiasing. Prints the
-download size and the time to the first frame and to the first title frame.
+touch pointer events, reloads the page and finds the progress kept (IndexedDB), checks a second tab, the sound's
+start, the browser's language and fetch, and compares a screenshot of the stage menu with the desktop renderer's
+(the game in a window on SDL's dummy driver, drawn by the software renderer) within antialiasing. Prints the
+download size and the time to the first frame. --stage instead plays the whole first stage and reloads.
 
-usage: browser_test.py --site build-web/game/site --native build-test/kestrova [--keep DIR]
+usage: browser_test.py --site build-web/game/site --native build-test/kestrova [--keep DIR] [--stage]
 """
 import argparse
 import json
@@ -25,6 +26,10 @@ W, H = 540, 960
 
 class Failure(Exception):
     pass
+
+
+class StageDone(Exception):
+    """The --stage run is over."""
 
 
 def wait_for(what, test, timeout):
@@ -82,7 +87,7 @@ class Page:
 
 
 # Buttons that move a popup on, tried in this order; otherwise a tap in the middle of the screen.
-POPUP_BUTTONS = ["OnPressedCollectBtn", "Colect", "box0", "OnPressedNextBtn", "OnPressedContinueBtn",
+POPUP_BUTTONS = ["OnPressedCollectBtn", "Colect", "box0", "OnPressedNextBtn", "nextBtn", "OnPressedContinueBtn",
                  "OnPressedCloseButton", "OnPressedCloseBtn", "OnPressedOkBtn"]
 
 
@@ -98,13 +103,17 @@ def furthest(d):
     return m["stageIdx"], m["levelIdx"]
 
 
-def play_first_level(page, log):
-    """From the stage menu into level 1 and through it, by touches only. Returns the dump after the clear."""
-    deadline = time.time() + 120
+def play_first_level(page, log, until="LEVEL_CLEAR", seconds=120):
+    """From the stage menu into level 1 and through it (or on to the popup `until`), by touches only. Returns the
+    dump once that popup shows."""
+    deadline = time.time() + seconds
     tries = {}
+    level = None
     while time.time() < deadline:
         d = page.dump()
         scene, popups = d.get("scene"), d.get("popups", [])
+        if d.get("level") != level:
+            level, tries = d.get("level"), {}
         if scene == "INGAME" and "answers" in d and not popups:
             todo = [a["word"] for a in d["answers"] if not a["found"]]
             if not todo:
@@ -126,7 +135,7 @@ def play_first_level(page, log):
             tries[word] = tries.get(word, 0) + 1
             time.sleep(0.8)
             continue
-        if "LEVEL_CLEAR" in popups:
+        if until in popups:
             return d
         if popups:
             log(f"popups {popups}: buttons {d.get('buttons')}")
@@ -140,8 +149,14 @@ def play_first_level(page, log):
                 raise Failure(f"no play button on the stage menu: {d.get('buttons')}")
             time.sleep(1.5)
             continue
+        if scene == "LEVEL":
+            log("level grid: the current level")
+            if not page.tap_node("playBtn"):
+                page.tap(W / 2, H / 2)
+            time.sleep(1.5)
+            continue
         time.sleep(0.3)
-    raise Failure("the first level was not cleared within 120 s")
+    raise Failure(f"{until} did not come within {seconds} s")
 
 
 def stage_menu_at_rest(page, log, timeout=30):
@@ -211,6 +226,7 @@ def main():
     ap.add_argument("--site", required=True)
     ap.add_argument("--native", required=True, help="the desktop game, for the reference screenshot")
     ap.add_argument("--keep", help="keep screenshots and logs here")
+    ap.add_argument("--stage", action="store_true", help="only play the whole first stage, reload, find it kept")
     a = ap.parse_args()
     work = a.keep or tempfile.mkdtemp(prefix="kes-web-")
     os.makedirs(work, exist_ok=True)
@@ -257,6 +273,18 @@ def main():
         log(f"audio before the first touch: {audio}")
         if audio != "suspended":
             raise Failure(f"the game opened no audio context to hold ({audio})")
+        if a.stage:
+            d = play_first_level(page, log, until="STAGE_CLEAR", seconds=900)
+            log(f"stage clear: furthest now {furthest(d)}")
+            wait_for("the save written to IndexedDB",
+                     lambda: not browser.js("return Module.kesSyncing && Module.kesSyncing()"), 10)
+            time.sleep(0.5)
+            browser.reload()
+            wait_for("the game after the reload", lambda: (page.dump() or {}).get("scene") is not None, 30)
+            if furthest(page.dump())[0] < 2:
+                raise Failure(f"after the reload the furthest level is {furthest(page.dump())}")
+            log(f"after the reload the next stage is kept: {furthest(page.dump())}")
+            raise StageDone()
         d = play_first_level(page, log)
         audio = browser.js("var c = Module.SDL2 && Module.SDL2.audioContext; return c ? c.state : 'none'")
         if audio != "running":
@@ -304,6 +332,8 @@ def main():
                                   *png_compare.difference(native[0], png_compare.read_png(shot)))
             raise Failure("the browser's drawing differs from the native renderer's (difference.png)")
         ok = True
+    except StageDone:
+        ok = True
     except Failure as e:
         log("FAILED: " + str(e))
     finally:
@@ -316,7 +346,7 @@ def main():
             log(f"(no last screenshot: {e})")
         browser.quit()
         shutil.rmtree(profile, ignore_errors=True)
-    if ok:
+    if ok and not a.stage:
         ok = language_check(url, log)
     server.terminate()
     if not ok:
