@@ -53,11 +53,11 @@ target_compile_definitions(sdl2_ttf PRIVATE TTF_USE_HARFBUZZ=1)
 target_link_libraries(sdl2_ttf PUBLIC sdl2 freetype harfbuzz)
 target_compile_options(sdl2_ttf PRIVATE -w)
 
-# Pictures: PNG and JPEG through stb_image, saved through miniz (both inside SDL_image).
+# Pictures: PNG and JPEG through stb_image, QOI through qoi.h, saved through miniz (all inside SDL_image).
 file(GLOB IMG_SRC ${IMG_DIR}/IMG*.c)
 add_library(sdl2_image STATIC ${IMG_SRC})
 target_include_directories(sdl2_image PUBLIC ${IMG_DIR})
-target_compile_definitions(sdl2_image PRIVATE LOAD_PNG LOAD_JPG USE_STBIMAGE LOAD_BMP)
+target_compile_definitions(sdl2_image PRIVATE LOAD_PNG LOAD_JPG LOAD_QOI USE_STBIMAGE LOAD_BMP)
 target_link_libraries(sdl2_image PUBLIC sdl2)
 target_compile_options(sdl2_image PRIVATE -w)
 
