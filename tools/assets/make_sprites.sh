@@ -4,6 +4,8 @@
 # package @twemoji/svg (fetched with `npm pack` into the scratch folder; build-time data only).
 # Needs: librsvg2-bin, npm (only when the package is not fetched yet).
 set -euo pipefail
+# With sprite names as arguments only those are drawn again (sprites.json is always written whole).
+only=" $* "
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -14,12 +16,15 @@ mkdir -p "$out" "$npmdir"
 command -v rsvg-convert >/dev/null || { echo "missing rsvg-convert: apt-get install librsvg2-bin" >&2; exit 1; }
 
 tw="$npmdir/tw/package"
-if [ ! -f "$tw/package.json" ] || ! grep -q "\"version\": \"$TWEMOJI_VERSION\"" "$tw/package.json"; then
-  echo "== fetching @twemoji/svg@$TWEMOJI_VERSION"
-  (cd "$npmdir" && npm pack --silent "@twemoji/svg@$TWEMOJI_VERSION" >/dev/null)
-  rm -rf "$npmdir/tw" && mkdir -p "$npmdir/tw"
-  tar xzf "$npmdir/twemoji-svg-$TWEMOJI_VERSION.tgz" -C "$npmdir/tw"
-fi
+# Fetched the first time a Twemoji sprite is drawn.
+fetch_twemoji() {
+  if [ ! -f "$tw/package.json" ] || ! grep -q "\"version\": \"$TWEMOJI_VERSION\"" "$tw/package.json"; then
+    echo "== fetching @twemoji/svg@$TWEMOJI_VERSION"
+    (cd "$npmdir" && npm pack --silent "@twemoji/svg@$TWEMOJI_VERSION" >/dev/null)
+    rm -rf "$npmdir/tw" && mkdir -p "$npmdir/tw"
+    tar xzf "$npmdir/twemoji-svg-$TWEMOJI_VERSION.tgz" -C "$npmdir/tw"
+  fi
+}
 
 # name | source (svg:<file in tools/assets/sprites> or tw:<codepoint>) | width | height | 9-slice border l,b,r,t
 table=$(cat <<'EOF'
@@ -54,6 +59,9 @@ wheel6         | svg:wheel6         | 640 | 640 |
 particle       | svg:particle       | 64  | 64  |
 glow           | svg:glow           | 256 | 256 |
 rays           | svg:rays           | 512 | 512 |
+rays_gold      | svg:rays_gold      | 512 | 512 |
+confetti       | svg:confetti       | 64  | 64  |
+confetti_dot   | svg:confetti_dot   | 64  | 64  |
 air_balloon    | svg:air_balloon    | 256 | 320 |
 postcard_frame | svg:postcard_frame | 560 | 400 |
 stamp_clear    | svg:stamp_clear    | 256 | 256 |
@@ -73,9 +81,12 @@ while IFS='|' read -r name src w h border; do
     tw:*)  svg="$tw/${src#tw:}.svg" ;;
     *) echo "bad source $src" >&2; exit 1 ;;
   esac
-  [ -f "$svg" ] || { echo "missing $svg" >&2; exit 1; }
-  rsvg-convert -w "$w" -h "$h" "$svg" -o "$out/$name.png"
-  printf '   %-15s %4sx%-4s %-22s %6d bytes\n' "$name" "$w" "$h" "$src" "$(stat -c %s "$out/$name.png")"
+  if [ "$only" = "  " ] || [[ "$only" == *" $name "* ]]; then
+    [[ "$src" == tw:* ]] && fetch_twemoji
+    [ -f "$svg" ] || { echo "missing $svg" >&2; exit 1; }
+    rsvg-convert -w "$w" -h "$h" "$svg" -o "$out/$name.png"
+    printf '   %-15s %4sx%-4s %-22s %6d bytes\n' "$name" "$w" "$h" "$src" "$(stat -c %s "$out/$name.png")"
+  fi
   entry="\"file\": \"Sprites/$name.png\""
   [ -n "$border" ] && entry="$entry, \"border\": [$border]"
   [ $first = 1 ] || json="$json,"
@@ -83,5 +94,13 @@ while IFS='|' read -r name src w h border; do
   \"$name\": {$entry}"
   first=0
 done <<<"$table"
+# Other names the layouts use for a sprite drawn above: alias | sprite
+while IFS='|' read -r alias name; do
+  alias=$(echo $alias); name=$(echo $name)
+  json="$json,
+  \"$alias\": {\"file\": \"Sprites/$name.png\"}"
+done <<'EOF'
+btn_close | close
+EOF
 printf '%s\n}\n' "$json" > "$out/sprites.json"
 echo "== wrote ${out#$root/}/sprites.json"
