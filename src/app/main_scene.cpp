@@ -38,11 +38,18 @@ void LoadScene(const std::string& name) {
 
 // ---- Splash ---------------------------------------------------------------------
 
+void Splash::Deserialize(const nlohmann::json& d) {
+  if (d.contains("logos") && d["logos"].is_array())
+    for (auto& s : d["logos"])
+      if (s.is_string()) _logoNames.push_back(s.get<std::string>());
+}
+
 void Splash::Start() {
   // Awake runs while the layout is still being built; by the first frame the whole tree is there.
   eng::Node* root = node;
   while (root->Parent()) root = root->Parent();
   if (eng::Node* t = root->FindDeep("language")) language = t->GetComponent<eng::Text>();
+  if (eng::Node* l = root->FindDeep("logo")) logo = l->GetComponent<eng::Image>();
   GameDataManager::Instance().PreInit();
   SoundManager::Instance()->InitSoundManager(false);
   if (language) {
@@ -53,6 +60,11 @@ void Splash::Start() {
       default: break;
     }
   }
+  int lan = GameDataManager::userInfoCache.currentLan;
+  if (logo && lan >= 0 && lan < static_cast<int>(_logoNames.size()))
+    logo->sprite = eng::LoadSprite(_logoNames[static_cast<size_t>(lan)]);
+  if (eng::Node* intro = root->FindDeep("intro"))
+    if (auto* anim = intro->GetComponent<eng::Animator>()) anim->Play("Show", 0, 0);
   eng::Invoke(this, "ChangeScene", 2, [this] { ChangeScene(); });
 }
 

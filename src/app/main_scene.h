@@ -9,9 +9,15 @@ class CoinManager;
 class Splash : public eng::Component {
 public:
   const char* TypeName() const override { return "Splash"; }
+  // {"logos": ["<Korean logo>", "<English logo>", "<Japanese logo>"]}
+  void Deserialize(const nlohmann::json& d) override;
   void Start() override;
   void ChangeScene();
   eng::Text* language = nullptr;
+  eng::Image* logo = nullptr;  // the game's logo in the content language, above the language's name
+
+private:
+  std::vector<std::string> _logoNames;
 };
 
 class Main : public Singleton<Main> {

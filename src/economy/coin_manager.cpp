@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "economy/particle_attractor_linear.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/tween/motion.h"
 #include "popups/popup_manager.h"
 #include "services/ad_manager.h"
 
@@ -122,6 +125,7 @@ void CoinManager::PreInit() {
 void CoinManager::InitCoin() {
   // A count still running would write an older total over this one when it ends.
   eng::Tweens().Kill(&coin);
+  ++_countGen;
   if (coinTxt) {
     eng::Tweens().Kill(&coinTxt->node->rect.localScale);
     coinTxt->node->rect.localScale = {1, 1, 1};
@@ -135,8 +139,40 @@ void CoinManager::SetCoin(int value) {
   if (coinTxt) coinTxt->text = std::to_string(coin);
 }
 
-void CoinManager::CountAndSave(int newVal, float setTime, float coinStartDelay) {
-  if (coinTxt) {
+void CoinManager::Shrink() {
+  if (!coinTxt) return;
+  eng::Vec3* scale = &coinTxt->node->rect.localScale;
+  eng::Tweens().To<eng::Vec3>(this, scale, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
+                              eng::Vec3{1, 1, scale->z}, kShrinkTime);
+}
+
+void CoinManager::CountAndSave(int newVal, float setTime, float coinStartDelay, ParticleAttractorLinear* landing) {
+  if (landing) {
+    int gen = ++_countGen;
+    if (coinTxt) {
+      eng::Vec3* scale = &coinTxt->node->rect.localScale;
+      eng::Tweens().To<eng::Vec3>(this, scale, [scale] { return *scale; },
+                                  [scale](const eng::Vec3& v) { *scale = v; },
+                                  eng::Vec3{kSwellScale, kSwellScale, scale->z}, setTime);
+    }
+    // From the number shown when the first coin lands, a share of the way for each coin that has landed.
+    auto from = std::make_shared<std::optional<int>>();
+    landing->onLand = [this, gen, newVal, from](int landed, int total) {
+      if (gen != _countGen) return;
+      if (!*from) *from = coin;
+      long long start = **from;
+      long long v = total > 0 ? start + (static_cast<long long>(newVal) - start) * landed / total : newVal;
+      SetCoin(static_cast<int>(v));
+      if (coinIconAnim && landed > 0 && !coinIconAnim->IsPlaying("Get")) coinIconAnim->Play("Get");
+      if (landed >= total) Shrink();
+    };
+    // Coins that never arrive (the pull cut short by another payment) still leave the right total.
+    eng::Invoke(this, "FinishLandingCount", coinStartDelay + kLandingTimeout, [this, gen, newVal] {
+      if (gen != _countGen || coin == newVal) return;
+      eng::Tweens().To<int>(this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal,
+                            kShortSetTime).OnComplete([this] { Shrink(); });
+    });
+  } else if (coinTxt) {
     eng::Vec3* scale = &coinTxt->node->rect.localScale;
     auto get = [scale] { return *scale; };
     auto set = [scale](const eng::Vec3& v) { *scale = v; };
@@ -162,12 +198,15 @@ void CoinManager::UpdateCoinUI(int _setVal, eng::Vec2 coinParticlePos, float set
   int* wallet = Wallet();
   if (!wallet) return;
   int newVal = AddClamped(*wallet, _setVal);
-  CountAndSave(newVal, setTime, coinStartDelay);
-  eng::Invoke(this, "PlaySound", coinStartDelay, [this] { PlaySound(); });
   int burst = _setVal == 1 ? 0 : 1;
-  if (ParticleAttractorLinear* a = AttractorOf(burst)) {
+  ParticleAttractorLinear* a = AttractorOf(burst);
+  // Under reduced motion no coins fly, so the number counts on its own.
+  bool byLanding = a && a->Target() && !eng::ReducedMotion();
+  CountAndSave(newVal, setTime, coinStartDelay, byLanding ? a : nullptr);
+  eng::Invoke(this, "PlaySound", coinStartDelay, [this] { PlaySound(); });
+  if (a) {
     a->Init(coinParticlePos, coinStartDelay, coinUpDelay);
-    if (coinIconAnim)
+    if (coinIconAnim && !byLanding)
       eng::Invoke(this, "PlayIconGet", coinStartDelay + coinUpDelay + iconPulseDelay,
                   [this] { coinIconAnim->Play("Get"); });
   }

@@ -73,9 +73,14 @@ public:
   static constexpr float kShrinkTime = 0.3f;
   static constexpr float kShortSetTime = 0.5f;
   static constexpr float kSwellScale = 1.2f;
+  // A landing count that hears nothing this long after its coins set off finishes on its own.
+  static constexpr float kLandingTimeout = 2.0f;
 
 private:
-  // Steps shared by both forms: the swell and the count to `newVal`, then the wallet and the save.
-  void CountAndSave(int newVal, float setTime, float coinStartDelay);
+  // Steps shared by both forms: the swell and the count to `newVal`, then the wallet and the save. With a
+  // burst of coins flying to the bar, the number ticks as they land instead of running on its own clock.
+  void CountAndSave(int newVal, float setTime, float coinStartDelay, ParticleAttractorLinear* landing = nullptr);
+  void Shrink();
+  int _countGen = 0;  // a newer count or InitCoin makes an older landing count stop
   ParticleAttractorLinear* AttractorOf(int burst) const;
 };

@@ -38,11 +38,22 @@ eng::Routine ParticleAttractorLinear::Pull(float dleay, float delay2) {
   _numParticlesAlive = _ps->GetParticles(_particles);
   _particleStartPosArr.resize(_particles.size());
   for (int i = 0; i < _numParticlesAlive; ++i) _particleStartPosArr[static_cast<size_t>(i)] = _particles[static_cast<size_t>(i)].position;
+  _pullTotal = _numParticlesAlive;
+  _landed = 0;
 
   while (_ps->isPlaying()) {
     Attract(delay2);
     co_await eng::NextFrame();
   }
+  ReportLanded(_pullTotal);
+}
+
+void ParticleAttractorLinear::ReportLanded(int landed) {
+  landed = std::clamp(landed, _landed, _pullTotal);
+  bool last = landed == _pullTotal;
+  if (landed == _landed && !(last && _pullTotal == 0)) return;
+  _landed = landed;
+  if (onLand) onLand(landed, _pullTotal);
 }
 
 void ParticleAttractorLinear::Attract(float delay2) {
@@ -58,4 +69,11 @@ void ParticleAttractorLinear::Attract(float delay2) {
     p.position = eng::Lerp(p.position, to, eng::Clamp01(f));
   }
   _ps->SetParticles(_particles, _numParticlesAlive);
+  // Arrived: near the target, or gone on the way.
+  eng::Vec2 goal = target->WorldPosition().xy() + kTargetOffset;
+  float radius = (_ps->WorldToSimulation(goal + eng::Vec2{kLandRadius, 0}) - to).Length();
+  int near = 0;
+  for (int i = 0; i < _numParticlesAlive; ++i)
+    near += (_particles[static_cast<size_t>(i)].position - to).Length() <= radius;
+  ReportLanded(_pullTotal - _numParticlesAlive + near);
 }

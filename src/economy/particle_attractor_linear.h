@@ -2,6 +2,7 @@
 // Pulls the particles of its own particle system towards a target node: each frame a particle moves by a
 // share of what is left of its way that grows with its age (up to half), so the burst first spreads out and
 // then speeds into the target.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
     return _target.Alive() ? const_cast<eng::Node*>(static_cast<const eng::Node*>(_target.ptr)) : nullptr;
   }
   eng::ParticleSystem* System() const { return _ps; }
+  // Called as coins reach the target during a pull: how many of the pull's particles have arrived (or died on
+  // the way) and how many there were; once more with landed == total when the pull ends.
+  std::function<void(int landed, int total)> onLand;
+  // How near to the target point a particle counts as arrived, in canvas units.
+  static constexpr float kLandRadius = 60;
+
   // A pull routine is running.
   bool IsPulling() const { return !_particleRoutine.IsDone(); }
 
@@ -45,5 +52,8 @@ private:
   std::vector<eng::Particle> _particles;
   std::vector<eng::Vec2> _particleStartPosArr;
   int _numParticlesAlive = 0;
+  int _pullTotal = 0;  // particles alive when the pull began
+  int _landed = 0;
+  void ReportLanded(int landed);
   eng::RoutineHandle _particleRoutine;
 };

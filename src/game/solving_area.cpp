@@ -531,7 +531,7 @@ void SolvingArea::CancelTrace() {
 
 // ---- wheel and trace --------------------------------------------------------------------------------------------
 
-void SolvingArea::Update(float) {
+void SolvingArea::Update(float dt) {
   auto& ptr = eng::Engine::Get().pointer;
   bool down = ptr.IsPressed();
   // A press and release between two frames still counts as a release.
@@ -541,6 +541,28 @@ void SolvingArea::Update(float) {
   bool wentUp = !down && (_pointerWasDown || (isPressed && !keyboardTrace));
   _pointerWasDown = down;
   HandleInput(wentDown, wentUp, ptr.Position());
+  // The idle wave: only while the board is shown, free and untouched.
+  PopupManager* pm = PopupManager::Instance();
+  auto* sm = SceneManager::Instance();
+  bool shown = isInit && (!sm || !sm->IsInitialized() || sm->CurrentSceneKind() == SCENE_KIND::INGAME);
+  bool free = !down && selectedBlock.empty() && (!pm || !pm->IsInit() || pm->IsStackEmpty()) &&
+              (!InGameManager::Instance || !InGameManager::Instance->Group() ||
+               InGameManager::Instance->Group()->blocksRaycasts);
+  if (!shown || !free) {
+    idleTime = 0;
+    return;
+  }
+  idleTime += dt;
+  if (idleTime >= kIdleWaveAfter) {
+    idleTime = 0;
+    PlayIdleWave();
+  }
+}
+
+void SolvingArea::PlayIdleWave() {
+  if (!blockPool) return;
+  const auto& tiles = blockPool->PopList();
+  for (size_t i = 0; i < tiles.size(); ++i) tiles[i]->PlayIdleHop(0.09f * static_cast<float>(i));
 }
 
 void SolvingArea::HandleInput(bool pointerDown, bool pointerUp, eng::Vec2 pointerScreenPx) {

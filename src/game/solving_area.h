@@ -179,6 +179,11 @@ public:
   void GoOnAfterClear();
   static constexpr float kGoOnDelay = 1.2f;
 
+  // Seconds the board has waited for the player; after kIdleWaveAfter a hop runs round the tiles, and again.
+  float idleTime = 0;
+  static constexpr float kIdleWaveAfter = 7.0f;
+  void PlayIdleWave();
+
   // The coin bar's buttons are locked from the last answer until level completion.
   bool coinButtonsBlocked = false;
   // Whether the last ClearGame was a first clear (what the level clear popup fills its gauge by).

@@ -1,6 +1,7 @@
 #include "game/word_block.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "data/game_data_manager.h"
 #include "engine/core/engine.h"
 #include "engine/tween/ease.h"
+#include "engine/tween/motion.h"
 #include "game/solving_area.h"
 
 void WordBlock::Deserialize(const nlohmann::json& d) {
@@ -124,6 +126,18 @@ void WordBlock::PlayAppear(float delay) {
       }, 0, 1, 0.3f)
       .SetDelay(delay)
       .SetEase(eng::Ease::OutBack);
+}
+
+void WordBlock::PlayIdleHop(float delay) {
+  if (!rotateObj || eng::ReducedMotion()) return;
+  eng::Node* face = rotateObj;
+  const void* key = &face->rect;
+  eng::Tweens().Kill(key);
+  eng::Tweens()
+      .FromTo<float>(this, key, [face](const float& t) {
+        face->rect.anchoredPosition = {0, kIdleHop * std::sin(3.14159265f * t)};
+      }, 0, 1, kIdleHopTime)
+      .SetDelay(delay);
 }
 
 void WordBlock::SetBlockSize(float size) {

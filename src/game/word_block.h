@@ -37,6 +37,11 @@ public:
   void SetDitance(float dis);
   // The letter pops in after `delay` seconds (visit start).
   void PlayAppear(float delay);
+  // A small hop of the letter after `delay` seconds: the idle wave that runs round the wheel.
+  void PlayIdleHop(float delay);
+
+  static constexpr float kIdleHop = 14;       // canvas units
+  static constexpr float kIdleHopTime = 0.45f;
 
   bool isPressed() const { return _isPressed; }
   // Where the tile sits on the trace line: the world position of its highlight circle.

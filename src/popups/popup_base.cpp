@@ -58,26 +58,33 @@ bool ParsePopupType(const nlohmann::json& value, PopupType& out) {
 // ---- CountryColorObject ------------------------------------------------------------------------------------------
 
 void CountryColorObject::Deserialize(const nlohmann::json& d) {
-  static constexpr std::array<const char*, 3> names = {"CAP", "EXIT", "NEXT"};
+  static constexpr std::array<const char*, 9> names = {"CAP", "EXIT", "NEXT", "BG", "PLATE", "TILE", "LETTER", "PICK", "INK"};
   myColorKind = ParseName(d, "myColorKind", names, myColorKind);
 }
 
 void CountryColorObject::Awake() {
   image = node->GetComponent<eng::Image>();
+  graphic = image ? image : node->GetComponent<eng::Graphic>();
   countryData = SdbManager::GetSdbOrNull<CountryData>();
 }
 
 void CountryColorObject::ChangeColor(int idx) {
-  if (!image || !countryData) return;
+  if (!graphic || !countryData) return;
   if (idx < 0 || idx >= static_cast<int>(countryData->countryData.size())) {
     eng::LogError("[DB] no country for stage index " + std::to_string(idx));
     return;
   }
   const CountryClass& c = countryData->countryData[static_cast<size_t>(idx)];
   switch (myColorKind) {
-    case COUNTRY_COLOR::CAP: image->color = c.MainColor(); break;
-    case COUNTRY_COLOR::EXIT: image->color = c.CloseBtnColor(); break;
-    case COUNTRY_COLOR::NEXT: image->color = c.NextBtnColor(); break;
+    case COUNTRY_COLOR::CAP: graphic->color = c.MainColor(); break;
+    case COUNTRY_COLOR::EXIT: graphic->color = c.CloseBtnColor(); break;
+    case COUNTRY_COLOR::NEXT: graphic->color = c.NextBtnColor(); break;
+    case COUNTRY_COLOR::BG: graphic->color = c.BgColor(); break;
+    case COUNTRY_COLOR::PLATE: graphic->color = c.PlateColor(); break;
+    case COUNTRY_COLOR::TILE: graphic->color = c.TileColor(); break;
+    case COUNTRY_COLOR::LETTER: graphic->color = c.LetterColor(); break;
+    case COUNTRY_COLOR::PICK: graphic->color = c.PickColor(); break;
+    case COUNTRY_COLOR::INK: graphic->color = c.TextColor(); break;
   }
 }
 

@@ -42,7 +42,8 @@ enum class PopupShowType : int { None, Common, ScaleUp, Updown };
 enum class PopupHideType : int { None, Common, ScaleDown, Updown };
 
 // Which colour of the stage's country a popup part takes.
-enum class COUNTRY_COLOR : int { CAP, EXIT, NEXT };
+// CAP, EXIT, NEXT colour popups' caps and buttons; the others are the board's colours, for pictures of the board.
+enum class COUNTRY_COLOR : int { CAP, EXIT, NEXT, BG, PLATE, TILE, LETTER, PICK, INK };
 
 // A notification with one int (the 0-based stage index); every subscriber is called in order.
 class RvoidIintDel {
@@ -61,7 +62,7 @@ private:
 class CountryColorObject : public eng::Component {
 public:
   const char* TypeName() const override { return "CountryColorObject"; }
-  // {"myColorKind": "CAP" | "EXIT" | "NEXT"}
+  // {"myColorKind": "CAP" | "EXIT" | "NEXT" | "BG" | "PLATE" | "TILE" | "LETTER" | "PICK" | "INK"}
   void Deserialize(const nlohmann::json& d) override;
   void Awake() override;
   // Colours the image from country idx of the country list, at once.
@@ -69,6 +70,7 @@ public:
 
   COUNTRY_COLOR myColorKind = COUNTRY_COLOR::CAP;
   eng::Image* image = nullptr;
+  eng::Graphic* graphic = nullptr;  // the image, or the node's text or line where it has no image
   const CountryData* countryData = nullptr;
 };
 

@@ -10,7 +10,9 @@
 #include "app/game_host.h"
 #include "app/script_commands.h"
 #include "data/game_data_manager.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/ui/ui.h"
 
 namespace {
 std::filesystem::path FreshDir(const std::string& tag) {
@@ -59,6 +61,37 @@ TEST(Runner, SplashThenTitleThenStageMenu) {
   EXPECT_TRUE(run.dumps[2]["texts"].is_array());
   EXPECT_TRUE(run.log.Contains("[DB] MAIN START DONE"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, SplashShowsTheLogoAndTheNameOfTheContentLanguage) {
+  struct Case {
+    const char* lang;
+    const char* name;
+    const char* logo;
+  };
+  for (const Case& c : {Case{"ko", "한국어", "title_ko"}, Case{"en", "영어", "title_en"}, Case{"ja", "일본어", "title_ja"}}) {
+    SCOPED_TRACE(c.lang);
+    auto dir = FreshDir("splash");
+    {
+      GameOptions o;
+      o.headless = true;
+      o.dataDir = dir.string();
+      o.systemLanguage = c.lang;
+      GameHost host(o);
+      ASSERT_TRUE(host.Boot());
+      std::ostringstream out;
+      host.RunCommand("advance 0.7", out);
+      eng::Node* splash = eng::Engine::Get().world.FindRoot("Splash");
+      ASSERT_NE(splash, nullptr);
+      auto* logo = splash->FindDeep("logo")->GetComponent<eng::Image>();
+      ASSERT_NE(logo->sprite, nullptr);
+      EXPECT_NE(logo->sprite->name.find(c.logo), std::string::npos) << logo->sprite->name;
+      EXPECT_EQ(splash->FindDeep("language")->GetComponent<eng::Text>()->text, c.name);
+      // Faded in by now.
+      EXPECT_FLOAT_EQ(splash->FindDeep("intro")->GetComponent<eng::CanvasGroup>()->alpha, 1.0f);
+    }
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST(Runner, BadCommandsAreReportedAndTheRunGoesOn) {

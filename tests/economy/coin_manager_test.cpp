@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/backend/null/null_audio.h"
 #include "engine/core/log.h"
+#include "engine/tween/motion.h"
 #include "engine/ui/layout.h"
 
 // The shipped coin bar on a canvas of its own, over a fresh record.
@@ -38,6 +40,7 @@ protected:
     cm->PreInit();
   }
   void TearDown() override {
+    eng::SetReducedMotion(false);
     AppFixture::TearDown();
   }
 
@@ -74,31 +77,45 @@ TEST_F(CoinBarTest, PreInitPublishesTheBarAndShowsTheWallet) {
   EXPECT_EQ(cm->coinTxt->text, "123456");
 }
 
-TEST_F(CoinBarTest, FullFormSavesAtOnceThenSwellsCountsAndFlies) {
+TEST_F(CoinBarTest, FullFormSavesAtOnceThenTheNumberTicksAsTheFlyingCoinsLand) {
   cm->UpdateCoinUI(50, {0, -600}, 0.5f, 0, 0);
   // The record is final before any animation ran.
   EXPECT_EQ(Wallet(), 150);
   EXPECT_EQ(StoredWallet(), 150);
   EXPECT_EQ(cm->ShownCoin(), 100);
 
-  Run(0.25f);
-  EXPECT_GT(cm->ShownCoin(), 100);
-  EXPECT_LT(cm->ShownCoin(), 150);
-  EXPECT_EQ(cm->coinTxt->text, std::to_string(cm->ShownCoin()));
+  // While the coins are on their way the number waits for them.
+  Run(0.15f);
+  EXPECT_EQ(cm->ShownCoin(), 100);
   EXPECT_GT(TextScale(), 1.05f);
   EXPECT_EQ(CoinSounds(), 1);
   EXPECT_TRUE(cm->coinParticle[1]->isPlaying());
   EXPECT_FALSE(cm->coinParticle[0]->isPlaying());
 
-  Run(0.2f);
-  EXPECT_NEAR(TextScale(), 1.2f, 0.01f);  // swollen until the count ends, then shrinks over 0.3 s
-  Run(0.1f);
+  // Then it climbs in steps as they land, never back, and ends on the wallet.
+  std::vector<int> shown;
+  for (int f = 0; f < 90 && cm->coinParticle[1]->isPlaying(); ++f) {
+    Run(1.0f / 60);
+    if (shown.empty() || shown.back() != cm->ShownCoin()) shown.push_back(cm->ShownCoin());
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_GE(shown.size(), 3u) << "one jump, not a count";
   EXPECT_EQ(cm->ShownCoin(), 150);
+  EXPECT_EQ(cm->coinTxt->text, "150");
   Run(0.35f);
   EXPECT_FLOAT_EQ(TextScale(), 1.0f);
-  Run(1.5f);
   EXPECT_EQ(CoinSounds(), 1);
-  EXPECT_FALSE(cm->coinParticle[1]->isPlaying());
+}
+
+TEST_F(CoinBarTest, UnderReducedMotionNoCoinsFlyAndTheNumberCountsOnItsOwn) {
+  eng::SetReducedMotion(true);
+  cm->UpdateCoinUI(50, {0, -600}, 0.5f, 0, 0);
+  Run(0.1f);  // reduced motion also shortens the count
+  EXPECT_EQ(cm->coinParticle[1]->particleCount(), 0);
+  EXPECT_GT(cm->ShownCoin(), 100);
+  EXPECT_LT(cm->ShownCoin(), 150);
+  Run(0.3f);
+  EXPECT_EQ(cm->ShownCoin(), 150);
 }
 
 TEST_F(CoinBarTest, BurstSoundAndCountFollowTheFormAndAmount) {
@@ -145,7 +162,7 @@ TEST_F(CoinBarTest, StartDelayHoldsNumberSoundAndCoinsWhileTheWalletIsAlreadyFin
   Run(0.2f);
   EXPECT_EQ(CoinSounds(), 1);
   EXPECT_TRUE(cm->coinParticle[1]->isPlaying());
-  Run(0.3f);
+  Run(0.8f);  // the coins have landed
   EXPECT_EQ(cm->ShownCoin(), 200);
 }
 

@@ -185,3 +185,27 @@ TEST_P(ToastPlacementTest, TheToastSitsInsideTheWheelClearOfTheGridAndTheTiles) 
 
 INSTANTIATE_TEST_SUITE_P(Screens, ToastPlacementTest,
                          testing::Values(eng::Vec2{1080, 1920}, eng::Vec2{1080, 2340}, eng::Vec2{1200, 1600}));
+
+TEST_F(FeedbackTest, AnUntouchedBoardSendsAHopRoundTheTilesAndATouchRestartsTheWait) {
+  Visit(1, 0);
+  auto hopping = [this] {
+    int n = 0;
+    for (WordBlock* t : Tiles()) n += t->rotateObj->rect.anchoredPosition.y > 1;
+    return n;
+  };
+  Seconds(SolvingArea::kIdleWaveAfter - 1);
+  EXPECT_EQ(hopping(), 0);
+  // A touch on the wheel starts the wait again.
+  Press(Tiles()[0]);
+  Lift();
+  Seconds(SolvingArea::kIdleWaveAfter - 0.5f);
+  EXPECT_EQ(hopping(), 0);
+  Seconds(0.6f);
+  EXPECT_GE(hopping(), 1);
+  Seconds(1.0f);
+  EXPECT_EQ(hopping(), 0);  // every tile is back in its place
+
+  eng::SetReducedMotion(true);
+  Seconds(SolvingArea::kIdleWaveAfter + 0.2f);
+  EXPECT_EQ(hopping(), 0);
+}

@@ -94,6 +94,15 @@ TEST_F(TutorialFlow, FirstVisitShowsHowToPlayInTheLanguageAndTheContactGuideOnly
     auto* tut = Pm()->GetPopup<TutorialPopup>(PopupType::TUTORIAL);
     ASSERT_EQ(tut->tutorial.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(tut->tutorial[static_cast<size_t>(i)]->ActiveSelf(), i == c.lan) << i;
+    // The picture is the board in the stage's colours: the plate, a picked tile with its trace, a found word.
+    const CountryClass& country = SdbManager::GetSdbOrNull<CountryData>()->countryData[0];
+    eng::Node* page = tut->tutorial[static_cast<size_t>(c.lan)];
+    auto colour = [page](const char* path) { return page->Find(path)->GetComponent<eng::Graphic>()->color; };
+    EXPECT_EQ(colour("wheel"), country.PlateColor());
+    EXPECT_EQ(colour("board"), country.MainColor());
+    EXPECT_EQ(colour("wheel/tile0"), country.PickColor());
+    EXPECT_EQ(colour("wheel/trace"), country.PickColor());
+    EXPECT_EQ(colour("answerRow/cell0"), country.TextColor());
     // Marked and saved the moment it shows.
     EXPECT_TRUE(Stored()["isPlayedTutorial"].get<bool>());
     Cmd("tap-node okBtn");
