@@ -9,6 +9,8 @@ KES_PACKAGES+=(libcpp-httplib-dev libsodium-dev libhiredis-dev redis-server)  # 
 KES_PACKAGES+=(ffmpeg)  # the promotion fixture maker (tools/promo)
 KES_PACKAGES+=(libpixman-1-dev)  # software compositing of fills and turned pictures
 KES_PACKAGES+=(emscripten ninja-build dpkg-dev tcl chromium chromium-driver)  # the browser build (./play --web: emscripten, Debian sources unpacked by dpkg-source, SQLite's amalgamation made with tclsh) and its test in headless Chromium
+KES_PACKAGES+=(clang-format clang-tidy)  # ./lint
+KES_PACKAGES+=(dpkg-dev appstream)  # the .deb: its library dependencies (dpkg-shlibdeps), its metainfo check
 
 kes_install_deps() {
   local missing=()

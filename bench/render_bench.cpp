@@ -135,10 +135,10 @@ struct Scene {
     TrianglesDraw td;
     td.vertices = line;
     r.DrawTriangles(td);
-    SpriteDraw flag;
-    flag.sprite = &flagSprite;
-    flag.quad = Box(80, 260, 200, 150);
-    r.DrawSprite(flag);
+    SpriteDraw flagDraw;
+    flagDraw.sprite = &flagSprite;
+    flagDraw.quad = Box(80, 260, 200, 150);
+    r.DrawSprite(flagDraw);
     for (int i = 0; i < 3; ++i) {
       SpriteDraw glow;
       glow.sprite = &blobSprite;

@@ -136,7 +136,11 @@ int main(int argc, char** argv) {
   {
     char out[crypto_pwhash_STRBYTES];
     auto t0 = Clock::now();
-    crypto_pwhash_str(out, "password123", 11, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    if (crypto_pwhash_str(out, "password123", 11, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+      std::fprintf(stderr, "the hash of the floor could not be made (out of memory)\n");
+      return 1;
+    }
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("floor: one Argon2id hash (64 MiB, 2 passes) %.1f ms; %u cores -> at most %.0f sign-ins/s\n", ms, cores,

@@ -215,8 +215,9 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 
 void ProtectProblem::MakeKeyBytes(const std::string& key, unsigned char out[16]) {
+  // Key bytes, not a string: no terminator.
   std::memset(out, 0, kBlock);
-  std::memcpy(out, key.data(), std::min(key.size(), kBlock));
+  std::memcpy(out, key.data(), std::min(key.size(), kBlock));  // NOLINT(bugprone-not-null-terminated-result)
 }
 
 std::string ProtectProblem::Decrypt(const std::string& textToDecrypt, const std::string& key) {
@@ -337,7 +338,7 @@ std::string ProtectProblem::Encrypt(const std::string& plainText, const std::str
     eng::LogError("[DB] AES encryption failed");
     return {};
   }
-  size_t len = static_cast<size_t>(l1 + l2);
+  size_t len = static_cast<size_t>(l1) + static_cast<size_t>(l2);
   std::string b64(4 * ((len + 2) / 3) + 1, '\0');
   int w = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), buf.data(), static_cast<int>(len));
   b64.resize(static_cast<size_t>(w));

@@ -13,6 +13,7 @@ constexpr float kColumnGap = 60;
 
 // Anchored y of line j of R lines, top line first.
 float LineY(int lineCount, int j) {
+  // NOLINTNEXTLINE(bugprone-integer-division): whole lines above the centre, rounded down on purpose
   float top = kLineStep * static_cast<float>(lineCount / 2) - (lineCount % 2 == 0 ? 60.0f : 0.0f);
   return top - kLineStep * static_cast<float>(j);
 }

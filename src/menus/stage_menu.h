@@ -75,6 +75,7 @@ class StageCell : public CanvasRootObject {
 public:
   const char* TypeName() const override { return "StageCell"; }
   void Awake() override;
+  using CanvasRootObject::PreInit;
   void PreInit(StageScrollView* scrollView);
   // `cellIdx` is not used; the model carries the card index.
   void InitStageCell(int cellIdx, const StageCellModel& model, eng::Vec2 spawnLocalPos);

@@ -305,8 +305,8 @@ struct OnlineServices::Impl {
     long long expected = cache[key].version;
     Call("PUT", "/v1/cloud/" + Segment(key), json{{"value", value}, {"version", expected}}.dump(),
          [this, key, value](long status, const json& body, const std::string& error) {
-           auto& w = writes[key];
-           w.inFlight = false;
+           auto& entry = writes[key];
+           entry.inFlight = false;
            if (error.empty() && body.is_object() && body["version"].is_number_integer()) {
              long long ver = body["version"].get<long long>();
              cache[key] = {value, ver, true};
@@ -318,7 +318,7 @@ struct OnlineServices::Impl {
            if (status == 409) {
              // Another device wrote first: this copy is not forced over it. The newer one is read and reported
              // as a change; later writes name its version.
-             w.pending.reset();
+             entry.pending.reset();
              eng::Log("[online] cloud write of " + key + " refused: a newer copy is stored");
              Fetch({key}, [this](std::vector<std::string> keys) {
                if (!keys.empty()) EmitData(&keys, kServerChange);
@@ -329,7 +329,7 @@ struct OnlineServices::Impl {
            eng::Log("[online] cloud write of " + key + " failed: " + error);
            if (status == 0 || status >= 500) {
              // Not reached: the same value goes again unless a newer one came.
-             if (!w.pending) w.pending = value;
+             if (!entry.pending) entry.pending = value;
              writeRetryAt = Now() + kRetrySeconds;
            }
          });

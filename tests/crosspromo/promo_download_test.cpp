@@ -256,8 +256,8 @@ TEST_F(PromoDownload, BrokenAnswersLeaveOnlyTheirKindNotReady) {
       {"a picture that claims too many pixels",
        [](PromoDownload& t) {
          // A valid header of 60000 x 60000 pixels, cut short: it must never reach the decoder.
-         std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x08\x06\0\0\0", 29);
-         t.Write("res/inter/lumen_tiles/content.png", png + std::string(1000, '\0'));
+         std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x08\x06\0\0\0", 29);
+         t.Write("res/inter/lumen_tiles/content.png", header + std::string(1000, '\0'));
        },
        {"inter"}, "is larger than 4096 on a side"},
       {"a video that does not decode",

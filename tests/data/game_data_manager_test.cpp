@@ -311,7 +311,9 @@ TEST_F(GameDataManagerTest, DamagedNewestSlotCostsAtMostTheLastChange) {
     EXPECT_EQ(now.dictionaries[1].list.size(), c.want == Newest ? 1u : 0u);
     for (std::string tag : {"damaged", "unreadable"})
       EXPECT_EQ(prefs->HasKey("UserInfo." + tag + "-20261223100000"), c.asideTag && tag == c.asideTag) << tag;
-    if (c.want == Previous && c.asideTag) EXPECT_TRUE(cap.Contains("ERROR: [DB] the stored UserInfo"));
+    if (c.want == Previous && c.asideTag) {
+      EXPECT_TRUE(cap.Contains("ERROR: [DB] the stored UserInfo"));
+    }
 
     // The start wrote a whole newest slot again, and the next start reads it without complaint.
     eng::LogCapture again;

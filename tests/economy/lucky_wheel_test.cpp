@@ -105,7 +105,7 @@ protected:
     for (int i = 0; i < slice; ++i) r += wheel->valuePercents[static_cast<size_t>(i)].per;
     ValuePercent::SetRandomRange([r](float, float) { return r; });
   }
-  bool Shown(eng::Node* n) { return n && n->ActiveInHierarchy(); }
+  bool Shown(eng::Node* node) { return node && node->ActiveInHierarchy(); }
 
   std::filesystem::path dir;
   std::unique_ptr<GameHost> host;

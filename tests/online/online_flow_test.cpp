@@ -261,7 +261,7 @@ TEST_P(OnlineFlow, ThreeAccountsClearingLevelsFillTheWeeklyBoard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, OnlineFlow, ::testing::Values("sqlite", "redis"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param) { return param.param; });
 
 TEST(OnlineOffline, NoServiceMeansOfflineAsBefore) {
   auto dir = fs::temp_directory_path() / ("kes-offline-" + std::to_string(getpid()));
@@ -276,7 +276,9 @@ TEST(OnlineOffline, NoServiceMeansOfflineAsBefore) {
     EXPECT_EQ(s, (json{{"available", false}, {"signedIn", false}, {"cloudState", "Fail"}, {"rankingIDs", json::array()}}))
         << url;
     EXPECT_TRUE(log.Contains("GameService is Unavailable!!"));
-    if (!url.empty()) EXPECT_TRUE(log.Contains("plain http only to this machine"));
+    if (!url.empty()) {
+      EXPECT_TRUE(log.Contains("plain http only to this machine"));
+    }
   }
   fs::remove_all(dir);
 }

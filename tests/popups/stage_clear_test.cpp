@@ -230,7 +230,9 @@ TEST_F(StagePopups, NewStageFlightFromTheMenuPlantsTheFlagOnArrivalAndATapThenSt
     EXPECT_EQ(popup->hotAirBalloon->rect.anchoredPosition, start);
     float dist = std::hypot(target.x - start.x, target.y - start.y);
     EXPECT_FLOAT_EQ(popup->moveTime, std::max(dist / popup->balloonSpeed, 1.0f));
-    if (stage == 5) EXPECT_FLOAT_EQ(popup->moveTime, 1.0f);  // two neighbours closer than a second's flight
+    if (stage == 5) {
+      EXPECT_FLOAT_EQ(popup->moveTime, 1.0f);  // two neighbours closer than a second's flight
+    }
 
     // Waiting a second, then flying: a tap meanwhile does nothing.
     Cmd("advance 0.9");

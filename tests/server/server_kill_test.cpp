@@ -93,13 +93,15 @@ TEST_P(ServerKillTest, AnsweredWritesSurviveSigkill) {
     json j = json::parse(got->body);
     // The answered write, or one after it whose answer the kill cut off.
     EXPECT_GE(j["version"].get<int64_t>(), acked[name].version) << name;
-    if (j["version"] == acked[name].version) EXPECT_EQ(j["value"], acked[name].value) << name;
+    if (j["version"] == acked[name].version) {
+      EXPECT_EQ(j["value"], acked[name].value) << name;
+    }
   }
   server.Kill();
   fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerKillTest, ::testing::Values("sqlite", "redis"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param) { return param.param; });
 
 }  // namespace

@@ -317,7 +317,7 @@ TEST_P(ServerTest, WeeklyBoardRanksBestScoresAndStartsEmptyEachWeek) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::Values("sqlite", "redis"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param) { return param.param; });
 
 TEST(IsoWeek, UtcWeeksAcrossYearEnds) {
   struct Case {

@@ -227,12 +227,12 @@ void Animator::SetController(std::shared_ptr<const AnimController> controller) {
   _controller = std::move(controller);
   _state = nullptr;
   _targets.clear();
-  if (_controller && !_controller->defaultState.empty()) Start(_controller->Find(_controller->defaultState), 0);
+  if (_controller && !_controller->defaultState.empty()) StartState(_controller->Find(_controller->defaultState), 0);
 }
 
 bool Animator::HasState(const std::string& state) const { return _controller && _controller->Find(state); }
 
-void Animator::Start(const AnimState* s, float startTime) {
+void Animator::StartState(const AnimState* s, float startTime) {
   _state = s;
   _playingName = s ? s->name : std::string();
   _time = startTime;
@@ -262,7 +262,7 @@ void Animator::Play(const std::string& state, int, float normalizedTime) {
   // movement); it plays under the state's own name.
   if (ReducedMotion())
     if (const AnimState* calm = _controller->Find(state + "Calm")) s = calm;
-  Start(s, std::max(0.0f, normalizedTime) * s->length);
+  StartState(s, std::max(0.0f, normalizedTime) * s->length);
   _playingName = state;
 }
 
@@ -298,7 +298,7 @@ void Animator::Advance(float dt) {
   _time = newTime;
   if (reachesEnd) {
     _ended = true;
-    if (!s.next.empty()) Start(_controller->Find(s.next), 0);
+    if (!s.next.empty()) StartState(_controller->Find(s.next), 0);
   }
 }
 

@@ -109,7 +109,7 @@ private:
   void Apply(const AnimState& s, float localTime);
   void FireEvents(const AnimState& s, float newTime);
   Node* Target(const AnimTrack& track);
-  void Start(const AnimState* s, float startTime);
+  void StartState(const AnimState* s, float startTime);
 
   std::shared_ptr<const AnimController> _controller;
   std::string _controllerPath;

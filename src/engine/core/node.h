@@ -40,6 +40,7 @@ public:
     enum Which : uint8_t { Enabled, WantUpdate, WantFixedUpdate, Watched };
     Flag(Component* owner, Which which, bool on) : owner_(owner), which_(which), on_(on) {}
     Flag(const Flag&) = delete;
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): assigning a flag its own value sets it again, harmless
     Flag& operator=(const Flag& o) { return *this = static_cast<bool>(o); }
     Flag& operator=(bool on) {
       owner_->SetFlag(*this, on);

@@ -9,7 +9,8 @@ class Object {
 public:
   Object() : life_(std::make_shared<char>(0)) {}
   Object(const Object&) : life_(std::make_shared<char>(0)) {}
-  Object& operator=(const Object&) { return *this; }
+  // Assignment copies no life: each object keeps its own token (so a self-assignment is harmless too).
+  Object& operator=(const Object&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
   virtual ~Object() = default;
 
   // Weak handle: expired once this object is gone.

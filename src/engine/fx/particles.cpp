@@ -365,7 +365,7 @@ void ParticleSystem::Simulate(float dt) {
   std::erase_if(_particles, [](const Particle& p) { return p.remainingLifetime <= 0; });
 
   if (_emitting) {
-    const float duration = std::max(this->duration, 1e-3f);  // a zero cycle would never advance
+    const float cycle = std::max(duration, 1e-3f);  // a zero cycle would never advance
     if (_burstDone.size() != bursts.size()) _burstDone.resize(bursts.size(), 0);
     float left = dt;
     if (_delayLeft > 0) {
@@ -374,10 +374,10 @@ void ParticleSystem::Simulate(float dt) {
       left -= wait;
     }
     // A long stall on a looping system: cycles older than the longest life leave nothing alive.
-    float keep = std::max(startLifetime.min, startLifetime.max) + duration;
+    float keep = std::max(startLifetime.min, startLifetime.max) + cycle;
     if (looping && left > keep) {
       float skip = left - keep;
-      _time = std::fmod(_time + skip, duration);
+      _time = std::fmod(_time + skip, cycle);
       _emitCarry = 0;
       for (size_t b = 0; b < bursts.size(); ++b) {
         int done = 0;
@@ -387,14 +387,14 @@ void ParticleSystem::Simulate(float dt) {
       left = keep;
     }
     while (left > 0 && _emitting) {
-      float chunk = std::min(left, duration - _time);
+      float chunk = std::min(left, cycle - _time);
       float t0 = _time, t1 = _time + chunk;
       float after = left - chunk;  // what passes in this frame after the chunk
       for (size_t b = 0; b < bursts.size(); ++b) {
         const Burst& bu = bursts[b];
         while (_burstDone[b] < bu.cycles) {
           float tb = bu.time + _burstDone[b] * bu.interval;
-          if (tb > t1 || tb > duration) break;
+          if (tb > t1 || tb > cycle) break;
           ++_burstDone[b];
           if (ReducedMotion()) continue;  // no bursts under reduced motion
           int n = bu.minCount == bu.maxCount
@@ -416,12 +416,12 @@ void ParticleSystem::Simulate(float dt) {
       }
       _time = t1;
       left = after;
-      if (_time >= duration - 1e-6f) {
+      if (_time >= cycle - 1e-6f) {
         if (looping) {
           _time = 0;
           std::fill(_burstDone.begin(), _burstDone.end(), 0);
         } else {
-          _time = duration;
+          _time = cycle;
           _emitting = false;
         }
       }

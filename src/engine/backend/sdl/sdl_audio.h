@@ -41,7 +41,6 @@ public:
 private:
   bool Open();
   bool _open = false;
-  bool _audioInit = false;
   std::unique_ptr<NullAudio> _silent;  // stands in when there is no device
 };
 

@@ -1225,9 +1225,9 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
 
   // Software blending with a colour multiply is slow: a steady colour gets its own copy of the bake.
   auto tinted = [&](const ShapeTex* s, Color& tint) {
-    SDL_Texture* t = Tinted(s->tintId, tint, s->w, s->h, [s](SDL_Color c, uint32_t* out) {
-      uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-      for (size_t i = 0; i < s->cover.size(); ++i) out[i] = (uint32_t((s->cover[i] * c.a + 127) / 255) << 24) | rgb;
+    SDL_Texture* t = Tinted(s->tintId, tint, s->w, s->h, [s](SDL_Color tc, uint32_t* out) {
+      uint32_t rgb = (uint32_t(tc.r) << 16) | (uint32_t(tc.g) << 8) | tc.b;
+      for (size_t i = 0; i < s->cover.size(); ++i) out[i] = (uint32_t((s->cover[i] * tc.a + 127) / 255) << 24) | rgb;
     });
     if (!t) return s->tex;
     tint = Color::White();
@@ -1440,7 +1440,7 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   // A steady tint (a background in its country's colour) is baked into a copy, as for shapes.
   Color tint = d.quad.color;
   const ImageData* img = sp.image.get();
-  if (SDL_Texture* t = Tinted(img->id, tint, it.w, it.h, [img](SDL_Color c, uint32_t* out) {
+  if (SDL_Texture* t = Tinted(img->id, tint, it.w, it.h, [img](SDL_Color tc, uint32_t* out) {
         size_t n = static_cast<size_t>(img->w) * img->h;
         if (!EnsurePixels(*img)) {
           std::fill(out, out + n, 0u);
@@ -1448,8 +1448,8 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
         }
         const uint8_t* p = img->rgba.data();
         for (size_t i = 0; i < n; ++i, p += 4)
-          out[i] = (uint32_t((p[3] * c.a + 127) / 255) << 24) | (uint32_t((p[0] * c.r + 127) / 255) << 16) |
-                   (uint32_t((p[1] * c.g + 127) / 255) << 8) | uint32_t((p[2] * c.b + 127) / 255);
+          out[i] = (uint32_t((p[3] * tc.a + 127) / 255) << 24) | (uint32_t((p[0] * tc.r + 127) / 255) << 16) |
+                   (uint32_t((p[1] * tc.g + 127) / 255) << 8) | uint32_t((p[2] * tc.b + 127) / 255);
         ReleasePixels(*img);
       })) {
     tex = t;

@@ -82,32 +82,32 @@ bool SdlWindow::PollEvents(std::vector<InputEvent>& out) {
 
 void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
   auto push = [&](InputEvent::Type t, Vec2 p) {
-    out.push_back({t, p});
+    out.push_back({t, p, {}});
     _lastPos = p;
   };
   switch (e.type) {
     case SDL_QUIT:
-      if (!_closed) out.push_back({InputEvent::Quit, {}});
+      if (!_closed) out.push_back({InputEvent::Quit, {}, {}});
       _closed = true;
       break;
     case SDL_WINDOWEVENT:
       if (e.window.windowID != WindowId()) break;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-        if (!_closed) out.push_back({InputEvent::Quit, {}});
+        if (!_closed) out.push_back({InputEvent::Quit, {}, {}});
         _closed = true;
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(SDL_GetRenderer(_win), &pw, &ph);
-        out.push_back({InputEvent::Resized, {static_cast<float>(pw), static_cast<float>(ph)}});
+        out.push_back({InputEvent::Resized, {static_cast<float>(pw), static_cast<float>(ph)}, {}});
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         if (_mouseDown || _fingerDown) {
           // The release may never reach us: end the press here rather than leave it held.
           push(InputEvent::PointerUp, _lastPos);
           _mouseDown = _fingerDown = false;
         }
-        out.push_back({InputEvent::FocusLost, {}});
+        out.push_back({InputEvent::FocusLost, {}, {}});
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-        out.push_back({InputEvent::FocusGained, {}});
+        out.push_back({InputEvent::FocusGained, {}, {}});
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -143,11 +143,11 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       break;
     case SDL_KEYDOWN:
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-        out.push_back({InputEvent::Back, {}});
+        out.push_back({InputEvent::Back, {}, {}});
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
-        out.push_back({InputEvent::Enter, {}});
+        out.push_back({InputEvent::Enter, {}, {}});
       // Held down, Backspace repeats as in any text field.
-      if (e.key.keysym.sym == SDLK_BACKSPACE) out.push_back({InputEvent::Backspace, {}});
+      if (e.key.keysym.sym == SDLK_BACKSPACE) out.push_back({InputEvent::Backspace, {}, {}});
       break;
     case SDL_TEXTINPUT:
       out.push_back({InputEvent::Text, {}, e.text.text});
