@@ -8,20 +8,25 @@
 
 #include "app/game_host.h"
 #include "app/script_commands.h"
+#include "engine/core/device.h"
 #include "engine/core/log.h"
+#include "engine/res/paths.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   GameOptions opt;
   std::string error;
   if (!GameOptions::Parse(args, opt, error)) {
-    std::cerr << "kestrova: " << error << "\n"
-              << "usage: kestrova [--headless] [--data-dir DIR] [--size WxH] [--system-language ko|en|ja]\n"
-                 "                [--seed N] [--script FILE] [--level STAGE LEVEL] [--help]\n";
+    const std::string help = RunnerHelpText();
+    std::cerr << "kestrova: " << error << "\n" << help.substr(0, help.find("\n\n") + 1);
     return 2;
   }
   if (opt.help) {
     std::cout << RunnerHelpText();
+    return 0;
+  }
+  if (opt.version) {
+    std::cout << "kestrova " << eng::Device::AppVersion() << "\nassets: " << eng::Paths::AssetsDir() << "\n";
     return 0;
   }
   // On the heap: in the browser the frame loop outlives main's stack. The process ends with _Exit either way.

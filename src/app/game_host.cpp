@@ -85,9 +85,32 @@ eng::Node* FindVisibleNode(const std::string& name) {
 void GameHost::AddCommand(CommandHandler h) { Commands().push_back(std::move(h)); }
 void GameHost::AddDumpMember(DumpHandler h) { DumpMembers().push_back(std::move(h)); }
 
+const std::vector<GameOptions::Option>& GameOptions::Options() {
+  static const std::vector<Option> options = {
+      {"--headless", "", "no window: commands come from standard input (or --script), one a line"},
+      {"--data-dir", "DIR", "keep the saved data in DIR (not empty) instead of the user's data folder"},
+      {"--size", "WxH", "window or headless screen size in pixels (100 to 8192)"},
+      {"--system-language", "ko|en|ja", "pretend the device's language: picks the content on a first launch"},
+      {"--seed", "N", "fixes the game's random draws"},
+      {"--script", "FILE", "read the commands from FILE; in a window the script plays visibly"},
+      {"--level", "STAGE LEVEL", "open the puzzle on that level (stage from 1, level from 0) once started"},
+      {"--service", "URL",
+       "the game service (kestrova-server) for sign-in, rankings and cloud saves; plain http\n"
+       "only to this machine (127.0.0.1, localhost, [::1]); default: the serviceUrl setting"},
+      {"--help", "", "this text (also -h)"},
+      {"--version", "", "the game's version and the folder it reads its assets from"},
+  };
+  return options;
+}
+
 bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    const auto& known = Options();
+    if (a != "-h" && std::none_of(known.begin(), known.end(), [&](const Option& k) { return a == k.name; })) {
+      error = "unknown argument: " + a;
+      return false;
+    }
     auto next = [&](std::string& v) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
@@ -101,6 +124,8 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--data-dir") {
       if (!next(o.dataDir)) return false;
       // An empty folder name would fall back to the player's own data folder.

@@ -22,6 +22,7 @@ class Node;
 struct GameOptions {
   bool headless = false;
   bool help = false;             // --help: print the usage and the commands
+  bool version = false;          // --version: print the version
   std::string dataDir;           // empty: the user's data folder
   int width = 0, height = 0;     // 0: 540 x 960 window, 1080 x 1920 headless
   std::string systemLanguage;    // empty: from the system
@@ -32,6 +33,14 @@ struct GameOptions {
 
   // Parses the command line; false with `error` set on a bad argument.
   static bool Parse(const std::vector<std::string>& args, GameOptions& out, std::string& error);
+
+  // Every option, in the order --help lists them; Parse takes these and no others.
+  struct Option {
+    const char* name;   // "--size"
+    const char* value;  // what follows it in the usage ("WxH"); empty for a switch
+    const char* help;   // its line of --help (a '\n' continues it on the next line)
+  };
+  static const std::vector<Option>& Options();
 };
 
 class GameHost {

@@ -1,8 +1,11 @@
 #include "app/script_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
+
+#include "app/game_host.h"
 
 std::optional<ScriptLine> SplitScriptLine(const std::string& raw) {
   ScriptLine l;
@@ -101,22 +104,25 @@ bool ParseBuiltin(const ScriptLine& l, BuiltinCommand& o, std::string& error) {
   return true;  // not one of ours
 }
 
-const char* RunnerHelpText() {
-  return R"(usage: kestrova [--headless] [--data-dir DIR] [--size WxH] [--system-language ko|en|ja] [--seed N]
-                [--script FILE] [--level STAGE LEVEL] [--service URL] [--help]
-
-  --headless             no window: commands come from standard input (or --script), one a line
-  --data-dir DIR         keep the saved data in DIR (not empty) instead of the user's data folder
-  --size WxH             window or headless screen size in pixels (100 to 8192)
-  --system-language L    pretend the device's language (ko, en or ja): picks the content on a first launch
-  --seed N               fixes the game's random draws
-  --script FILE          read the commands from FILE; in a window the script plays visibly
-  --level STAGE LEVEL    open the puzzle on that level (stage from 1, level from 0) once the game has started
-  --service URL          the game service (kestrova-server) for sign-in, rankings and cloud saves; plain http
-                         only to this machine (127.0.0.1, localhost, [::1]); default: the serviceUrl setting
-  --help                 this text
-
-Commands (headless; coordinates are canvas units of the 1080 x 1920 reference, origin top-left; times are
+std::string RunnerHelpText() {
+  // The usage and the options come from the parser's own table, so none is left out.
+  std::string usage = "usage: kestrova", options;
+  size_t lineStart = 0;
+  for (const GameOptions::Option& o : GameOptions::Options()) {
+    std::string item = std::string(" [") + o.name + (*o.value ? std::string(" ") + o.value : "") + "]";
+    if (usage.size() - lineStart + item.size() > 110) {
+      usage += "\n               ";
+      lineStart = usage.size() - 15;
+    }
+    usage += item;
+    std::string left = std::string("  ") + o.name + (*o.value ? std::string(" ") + o.value : "");
+    left.resize(std::max<size_t>(left.size() + 1, 25), ' ');
+    std::string help = o.help;
+    for (size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1))
+      help.insert(nl + 1, std::string(25, ' '));
+    options += left + help + "\n";
+  }
+  return usage + "\n\n" + options + "\n" + R"(Commands (headless; coordinates are canvas units of the 1080 x 1920 reference, origin top-left; times are
 game seconds, 0 to 86400):
   advance SECONDS               run frames of 1/60 s for that much game time
   press X Y                     put the finger down

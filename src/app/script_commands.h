@@ -38,4 +38,4 @@ struct BuiltinCommand {
 bool ParseBuiltin(const ScriptLine& line, BuiltinCommand& out, std::string& error);
 
 // The text of --help: the arguments and every command of the runner.
-const char* RunnerHelpText();
+std::string RunnerHelpText();

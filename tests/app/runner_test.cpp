@@ -257,9 +257,21 @@ TEST(Runner, BadArgumentsAreRefused) {
   for (std::string l; std::getline(readme, l);)
     if (l.rfind("| `", 0) == 0) commands.push_back(l.substr(3, l.find_first_of(" `", 3) - 3));
   EXPECT_GT(commands.size(), 15u);
-  for (const char* option : {"--level", "--data-dir", "--seed", "--help"}) commands.push_back(option);
   for (const std::string& cmd : commands)
     EXPECT_NE(help.find("  " + cmd + " "), std::string::npos) << cmd;
+  // Every option the parser takes is in the usage line and has its own line of help, and is in README.
+  std::ifstream readmeAgain(std::string(KES_SOURCE_DIR) + "/README.md");
+  const std::string readmeText((std::istreambuf_iterator<char>(readmeAgain)), std::istreambuf_iterator<char>());
+  const std::string usage = help.substr(0, help.find("\n\n"));
+  for (const GameOptions::Option& option : GameOptions::Options()) {
+    const std::string name = option.name;
+    EXPECT_NE(usage.find("[" + name), std::string::npos) << name;
+    EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
+    EXPECT_NE(readmeText.find("`" + name), std::string::npos) << name;
+  }
+  ASSERT_TRUE(GameOptions::Parse({"--version"}, o, error));
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(GameOptions::Parse({"--versions"}, o, error));
 }
 
 TEST(Runner, AnyFailedCommandEndsTheRunWithStatusOne) {
