@@ -82,22 +82,18 @@ void Main::Start() {
   commonSetting = SdbManager::GetSdbOrNull<CommonSetting>();
   // Weighted picks draw from the engine's generator, so a run's seed fixes them like every other draw.
   ValuePercent::SetGenerator([](float lo, float hi) { return eng::RandomRange(lo, hi); });
-  // 1
   Application::RequestPermission("android.permission.WRITE_EXTERNAL_STORAGE");
-  // 2
   Application::cameraOrthographicSize = DeviceUtil::GetOrthgraphicSize({1080, 1920});
-  // 3, 4
   eng::Screen::SetTargetFrameRate(60);
   eng::Screen::SetMultiTouchEnabled(false);
-  // 5
+  // The record first: the level tables and the texts follow its content language.
   GameDataManager::Instance().PreInit();
-  // 6
   ProtectedPromplems::Instance().PreInit();
   // The level tables follow the record's content language from now on.
   ProtectedPromplems::Instance().SetLanguageSource([] { return GameDataManager::userInfoCache.currentLan; });
   // So do the localised texts.
   eng::Localization::Current().SetLanguage(GameDataManager::userInfoCache.currentLan);
-  // 7: unlock everything in test builds; saved with the next save.
+  // Unlock everything in test builds; saved with the next save.
   if (commonSetting && commonSetting->isTestMode) {
     auto& user = GameDataManager::userInfoCache;
     auto& stages = ProtectedPromplems::Instance().allStageData;
@@ -111,25 +107,21 @@ void Main::Start() {
       }
     }
   }
-  // 8
   SoundManager::Instance()->InitSoundManager(true);
-  // 9 .. 13
   GameServiceManager::Instance()->InitGameServiceManager();
   CloudServiceManager::Instance().InitCloudServiceManager();
   BackKeyManager::Instance()->InitBackKeyManager();
   AdManager::Instance()->InitAdManager();
   NotificationManager::Instance()->InitNotificationManager();
-  // 14
+  // The screens and popups last: their PreInit reads the record, the sound and the managers above.
   if (coinManager) coinManager->PreInit();
-  // 15, 16
   SceneManager::Instance()->InitSceneManager();
   PopupManager::Instance()->PreInit();
-  // 17
   eng::Log("[DB] MAIN START DONE");
   startUpDone = true;
   // Told once, at the start: a player who cannot save should not find out by losing a day's play.
   if (!GameDataManager::Instance().CanSave()) ShowSaveNotice();
-  // 18: the promotion catalogue downloads in the background.
+  // The promotion catalogue downloads in the background.
   auto* promo = NewCrossPromotionManager::Instance();
   eng::StartRoutine(promo, promo->InitNewCrossPromotionManager(false, false, false));
 }

@@ -73,7 +73,6 @@ void NewCrossPromotionManager::ReadSettings() {
 
 eng::Routine NewCrossPromotionManager::InitNewCrossPromotionManager(bool interShow, bool videoShow,
                                                                     bool bannerVideoShow) {
-  // 1
   _isDownDone = false;
   _crossAppDic.clear();
   for (auto t : {CrossPromoType::inter, CrossPromoType::banner, CrossPromoType::banner_icon, CrossPromoType::video,
@@ -93,39 +92,32 @@ eng::Routine NewCrossPromotionManager::InitNewCrossPromotionManager(bool interSh
     o.allowFileUrls = _fileBase;
     _web = std::make_unique<eng::WebClient>(o);
   }
-  // 2
   if (base.empty())
     eng::Log("[QZ] promotions: no catalogue address configured");
   else
     co_await DownloadPromoList();
-  // 3
   eng::Log("_crossAppDic. COUNT :" + std::to_string(_crossAppDic[CrossPromoType::video].size()));
   if (downVideo && !_crossAppDic[CrossPromoType::video].empty()) {
     _curVideoModel = std::make_shared<VideoModel>();
     co_await PrepareCrossVideo(videoShow);
   }
-  // 4
   if (downInter && !_crossAppDic[CrossPromoType::inter].empty()) {
     _curInterModel = std::make_shared<InterModel>();
     co_await DownloadInter(interShow);
   }
-  // 5
   if (downBanner && !_crossAppDic[CrossPromoType::banner].empty()) {
     _curBannerModel = std::make_shared<BannerModel>();
     co_await DownloadBanner();
   }
-  // 6
   if (downBannerVideo && !_crossAppDic[CrossPromoType::banner_video].empty()) {
     _curBannerVideoModel = std::make_shared<BannerVideoModel>();
     co_await PrepareBannerVideo(bannerVideoShow);
   }
-  // 7
   if (downBannerIcon && !_crossAppDic[CrossPromoType::banner_icon].empty()) {
     bannerIconModelList.clear();
     co_await DownloadBannerIcon();
     if (onDownloadDoneBannerIconAction) onDownloadDoneBannerIconAction(bannerIconModelList);
   }
-  // 8
   eng::Log("Download Done");
   _isDownDone = true;
 }

@@ -46,10 +46,8 @@ void CloudServiceManager::Reset() {
 }
 
 void CloudServiceManager::InitCloudServiceManager() {
-  // 1
   if (_cloudInitState == CloudServiceInitState::Success) return;
   isInit = true;
-  // 2
   eng::Log("[QZ] INIT CLOUD SERVICE!");
   if (!_subscribed) {
     _subscribed = true;
@@ -58,10 +56,8 @@ void CloudServiceManager::InitCloudServiceManager() {
         [this](const std::vector<std::string>* keys, int reason) { OnKeyValueStoreChanged(keys, reason); });
     GameDataManager::Instance().SetCloudSaveHook([this](const std::string& json) { SaveUserDataToCloudStoreData(json); });
   }
-  // 3
   _cloudInitState = CloudServiceInitState::None;
   IsPauseSaving = false;
-  // 4
   if (!GameDataManager::userInfoCache.isPlayServiceFailed)
     Kit().Synchronize();
   else
@@ -74,11 +70,8 @@ void CloudServiceManager::OnKeyValueStoreInitialised(bool available) {
 }
 
 void CloudServiceManager::OnKeyValueStoreChanged(const std::vector<std::string>* changedKeys, int reason) {
-  // 1
   eng::Log("[QZ] Reason for key-value store change: " + std::to_string(reason) + ".");
-  // 2
   if (!changedKeys) return;
-  // 3
   for (const std::string& key : *changedKeys) {
     eng::Log("[QZ] changed Key: " + key);
     if (key != UserInfoKey) continue;
@@ -99,7 +92,6 @@ void CloudServiceManager::OnKeyValueStoreChanged(const std::vector<std::string>*
       eng::Log("[QZ] NOT CHANGED KEY T_T");
     }
   }
-  // 4
   if (IsHaveCloudData()) {
     IsPauseSaving = true;
     if (auto* pm = PopupManager::Instance()) pm->ShowPopup(PopupType::ASYNC_ASK, true, false);
@@ -135,17 +127,13 @@ bool CloudServiceManager::IsHaveCloudData() const {
 }
 
 void CloudServiceManager::RecoverCloudData() {
-  // 1
   if (_cloudInitState != CloudServiceInitState::Success) return;
-  // 2
   auto* prefs = eng::Preferences::Current();
   if (prefs && prefs->HasKey(RecoverdCheckKey) && prefs->GetInt(RecoverdCheckKey) == 1) {
     eng::Log("[QZ] Already Recover Data!!");
     return;
   }
-  // 3
   eng::Log("[QZ] RECOVER CLOUD DATA!");
-  // 4
   for (const std::string& key : changingKeyList) {
     if (key != UserInfoKey) continue;
     auto cloud = GetCloudUserInfo();
@@ -162,7 +150,6 @@ void CloudServiceManager::RecoverCloudData() {
     if (CoinManager::Instance) CoinManager::Instance->InitCoin();
     if (auto* bonus = BonusWordPopup::EnsureInstance()) bonus->UpdateDic();
   }
-  // 5
   eng::Log("[QZ] RECOVER CLOUD DATA END!");
   changingKeyList.clear();
 }

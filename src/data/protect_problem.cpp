@@ -261,7 +261,7 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
   for (size_t first = 0; first < n; first += kBatch) {
     const size_t last = std::min(n, first + kBatch);
 
-    // 1. One walk over the inputs: shape checks and Base64 decoding straight into one packed buffer. The
+    // First one walk over the inputs: shape checks and Base64 decoding straight into one packed buffer. The
     // input strings are scattered over the heap, so each is read once only. EVP_DecodeBlock also writes the
     // bytes of '=' padding (up to two past the slot); the next string's decode overwrites them, and the
     // capacity check leaves room for the last one's.
@@ -294,11 +294,11 @@ size_t ProtectProblem::DecryptMany(const std::vector<const std::string*>& in, co
     }
     if (packed == 0) continue;
 
-    // 2. One ECB pass over the batch's blocks; the CBC chaining follows per string.
+    // Then one ECB pass over the batch's blocks; the CBC chaining follows per string.
     plain.Reserve(packed);
     if (!ecb.Run(cipher.data(), plain.data(), packed)) return aesFailed();
 
-    // 3. CBC: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
+    // Last the CBC chaining: each block XOR the previous ciphertext block (the IV first), then PKCS#7 and UTF-8 checks.
     for (size_t i = first; i < last; ++i) {
       if (i + kAhead < last) __builtin_prefetch(out[i + kAhead], 1);
       const Slot slot = slots[i - first];

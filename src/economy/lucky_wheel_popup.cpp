@@ -74,13 +74,10 @@ void LuckyWhellPopup::PreInit() {
 }
 
 void LuckyWhellPopup::ChangeBtns(bool _isOn) {
-  // 1
   auto* ad = AdManager::Existing();
   bool available = ForTestFlight() || (_isOn && !(ad && ad->IsCapped(RewardPlacement::LuckyWheel)));
-  // 2
   if (spinBtns[0]) spinBtns[0]->SetActive(available);
   if (spinBtns[1]) spinBtns[1]->SetActive(!available);
-  // 3
   if (spinBtnAnim) spinBtnAnim->Play("LWSpinBtn");
 }
 
@@ -120,24 +117,19 @@ float LuckyWhellPopup::StopAngle(int idx, int a) { return -(static_cast<float>(a
 float LuckyWhellPopup::WheelRotation() const { return wheelImg ? wheelImg->rect.rotation : 0; }
 
 void LuckyWhellPopup::StartAnim() {
-  // 1
   if (group) group->blocksRaycasts = false;
   if (wheelImg) wheelImg->rect.rotation = 0;
-  // 2
   isBackkeyOn = false;
   isSpine = true;
   _paid = false;
   if (myAnim) myAnim->Play("LWBefore2");
-  // 3
   idx = valuePercents.empty() ? 0 : ValuePercent::ReturnRandomIndex(valuePercents);
   if (idx < 0 || idx >= static_cast<int>(valuePercents.size())) idx = 0;
   int amount = valuePercents.empty() ? 0 : valuePercents[static_cast<size_t>(idx)].val;
-  // 4
   if (coinTxt) coinTxt->text = "+" + std::to_string(amount);
   eng::Log("[QZ] lucky wheel: " + std::to_string(amount));
-  // 5
   int a = eng::RandomRange(0, 41);
-  // 6: the whole way round, not the shortest way.
+  // The whole way round, not the shortest way.
   float z = StopAngle(idx, a);
   if (wheelImg) {
     eng::Node* w = wheelImg;
@@ -148,15 +140,12 @@ void LuckyWhellPopup::StartAnim() {
   } else {
     eng::Invoke(this, "EndAnim", kSpinTime, [this] { EndAnim(); });
   }
-  // 7
   if (auto* sm = SoundManager::Instance()) sm->PlayEffect(EffectSound::Wheel);
 }
 
 void LuckyWhellPopup::EndAnim() {
-  // 1
   isBackkeyOn = true;
   if (group) group->blocksRaycasts = true;
-  // 2
   if (myAnim) myAnim->Play("LWAfter1");
   if (idx >= 0 && idx < static_cast<int>(pieceObjects.size()) && pieceObjects[static_cast<size_t>(idx)])
     pieceObjects[static_cast<size_t>(idx)]->Play("ScaleUpDown");
@@ -193,12 +182,10 @@ void LuckyWhellPopup::OnPressedBackKey() {
   // 1; not while the wheel still slides in: the manager could not hide it yet, and the game would go on under it.
   if (!isBackkeyOn || !IsShown) return;
   isBackkeyOn = false;
-  // 2
   if (isSpine) {
     EndPopup1();
     return;
   }
-  // 3
   PopupBase::OnPressedCloseButton();
   GoOn(true);
 }

@@ -94,16 +94,14 @@ void DailyRewardPopup::Init() {
 }
 
 void DailyRewardPopup::OnPressedGiftBox() {
-  // 1, 2
   if (isOpen) return;
   for (eng::Node* b : box) b->SetActive(false);
   isOpen = true;
-  // 3: the day counts as used from here, collected or not.
+  // The day counts as used from here, collected or not.
   GameDataManager::userInfoCache.lastGetRewardTime = eng::Device::Now();
   GameDataManager::Instance().SaveUserCache(true);
-  // 4
   if (animator) animator->Play("DailyReward2");
-  // 5, 6: an empty list (bad editor data) pays nothing rather than failing.
+  // An empty list (bad editor data) pays nothing rather than failing.
   if (valuePercents.empty()) {
     eng::LogError("[DB] daily gift: no amounts to draw from");
     getCoin = 0;
@@ -116,12 +114,9 @@ void DailyRewardPopup::OnPressedGiftBox() {
 }
 
 void DailyRewardPopup::Colect() {
-  // 1
   if (isExit || !isOpen) return;
   isExit = true;
-  // 2
   Pay(getCoin, coinImg ? coinImg->WorldPosition().xy() : node->WorldPosition().xy());
-  // 3
   eng::Invoke(this, "Exit", kExitDelay, [this] { Exit(); });
 }
 
@@ -196,18 +191,14 @@ void VipDailyPopup::OnPressedCollectBtn() {
   // Once per showing: the animation's touch block alone would let a quick second press pay again.
   if (_collected) return;
   _collected = true;
-  // 1
   if (animator) animator->Play("vdp_TakeReward");
   if (Group()) Group()->blocksRaycasts = false;
-  // 2, 3
   UserInfo& user = GameDataManager::userInfoCache;
   size_t lan = static_cast<size_t>(std::max(user.currentLan, 0));
   if (lan < user.hintItem.size()) user.hintItem[lan] += kHintGift;
   if (SolvingArea* area = SolvingArea::Existing()) area->SetHintCntObj();
-  // 4
   while (user.lastGetVipReward.size() <= lan) user.lastGetVipReward.push_back(eng::LocalDateTime{});
   user.lastGetVipReward[lan] = Midnight(eng::Device::Now());
-  // 5
   GameDataManager::Instance().SaveUserCache(true);
   eng::Log("[DB] daily hint gift collected: +" + std::to_string(kHintGift));
 }

@@ -344,11 +344,8 @@ void StageObj::OnEnable() {
   if (_fitted) return;
   _fitted = true;
   eng::Vec2 s = eng::Screen::SizePx();
-  // 1
   eng::Log(std::to_string(static_cast<int>(s.x)) + " " + std::to_string(static_cast<int>(s.y)));
-  // 2
   if (ContainScreen()) return;
-  // 3
   Scale(FallbackFactor(s, DeviceUtil::GetScaleMatch()));
 }
 

@@ -10,7 +10,7 @@
 #include "engine/core/math.h"
 
 namespace eng {
-class Font;
+struct Font;
 class Image;
 class Node;
 class Text;

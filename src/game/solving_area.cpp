@@ -190,20 +190,16 @@ void SolvingArea::Awake() {
 }
 
 void SolvingArea::PreInit() {
-  // 1
   selectedBlock.clear();
   answers.clear();
   bonusWords.clear();
   ansDoneList.clear();
   bonusDoneList.clear();
-  // 2
   countryData = SdbManager::GetSdbOrNull<CountryData>();
-  // 3
   if (!blockPool && wordBlock) blockPool = new ObjectPool<WordBlock>(wordBlock, "WordBlock", node, 10, 2);
   if (!cellParentPool && answerCellParent && cellParentList)
     cellParentPool = new ObjectPool<AnswerCellParent>(answerCellParent, "AnsCellParent", cellParentList, 8, 2);
   if (!blockPool || !cellParentPool) eng::LogError("[QZ] in-game screen without tile or row template");
-  // 4
   commonSetting = SdbManager::GetSdbOrNull<CommonSetting>();
   if (!commonSetting) eng::LogError("[DB] no CommonSetting: the in-game screen runs on defaults");
   static const CommonSetting kDefaults;
@@ -215,11 +211,8 @@ void SolvingArea::PreInit() {
   if (bonusPlus) bonusPlus->text = "+" + std::to_string(cs.bonusReward);
   if (rewardCoinText1) rewardCoinText1->text = std::to_string(cs.adReward);
   if (rewardCoinText2) rewardCoinText2->text = std::to_string(cs.adReward);
-  // 5
   if (currentText) currentText->PreInit();
-  // 6
   stageData = &ProtectedPromplems::Instance();
-  // 7
   bool heightMatched = DeviceUtil::GetScaleMatch() == 1.0f;
   if (solvingAreaParent) solvingAreaParent->rect.sizeDelta = {0, heightMatched ? 1050.0f : 1100.0f};
   lineOffset = 1;
@@ -249,11 +242,9 @@ const CommonSetting& SolvingArea::Settings() const {
 // ---- level visit ------------------------------------------------------------------------------------------------
 
 void SolvingArea::InitSolvingArea() {
-  // 1
   int levelCount = LevelCount(currSL.stageIdx);
   if (currSL.levelIdx < 0) currSL.levelIdx = 0;
   if (currSL.levelIdx >= levelCount) currSL.levelIdx = levelCount - 1;
-  // 2
   stageDic = &ProtectedPromplems::Instance().stageData();
   const StageLeveles* levels = stageDic->Find(currSL.stageIdx);
   if (levels && currSL.levelIdx >= 0 && currSL.levelIdx < static_cast<int>(levels->list.size())) {
@@ -265,15 +256,12 @@ void SolvingArea::InitSolvingArea() {
     currSL.levelIdx = std::max(0, currSL.levelIdx);
     currStage = Stage{};
   }
-  // 3
   answers = currStage.answers.list;
   bonusWords = currStage.bonus.list;
   currWord.clear();
   showString.clear();
   if (currentText) currentText->UpdateText("");
-  // 4
   if (showLevel) showLevel->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), currSL.levelIdx + 1);
-  // 5
   const CountryClass* country = nullptr;
   if (countryData && currSL.stageIdx >= 1 && static_cast<size_t>(currSL.stageIdx - 1) < countryData->countryData.size())
     country = &countryData->countryData[static_cast<size_t>(currSL.stageIdx - 1)];
@@ -286,34 +274,22 @@ void SolvingArea::InitSolvingArea() {
   } else {
     eng::LogError("[DB] no country for stage " + std::to_string(currSL.stageIdx));
   }
-  // 6
   if (lineRenderer) lineRenderer->SetPoints({});
-  // 7
   if (hintAnim) hintAnim->Play("Hint", 0, 0);
-  // 8
   isPressed = false;
   keyboardTrace = false;
   currWordBlock = nullptr;
   findRun = 0;
   if (praiseAnim) praiseAnim->Play("Hide", 0, 0);
   SetHintButtonTouch(true);
-  // 9
   if (currentText) currentText->Init();
-  // 10
   SetSceneTouches(true);
-  // 11
   SetHintCntObj();
-  // 12
   SetWordBlocks();
-  // 13
   SetAnswerCellParent();
-  // 14
   RestoreHints();
-  // 15
   GameDataManager::Instance().SaveUserCache(true);
-  // 16
   isInit = true;
-  // 17
   if (debugLineRenderer && debugLineRenderer->node->ActiveInHierarchy()) {
     debugLineRenderer->node->SetAsLastSibling();
     UpdateDebugLine();
@@ -401,13 +377,11 @@ bool SolvingArea::CheckInBonusWords() {
                          [this](const std::string& w) { return WordMatches(w, currWord); });
   if (it == bonusWords.end()) return false;
   const std::string word = *it;
-  // 2.1
   if (Contains(bonusDoneList, word)) {
     if (currentText) currentText->ShakeAnim();
     ShowToast(eng::Localize(_toastTerm));
     return false;
   }
-  // 2.2
   bonusDoneList.push_back(word);
   // The reward is part of the same change of the record: credited now and saved with the word, so a stop
   // during the flight loses nothing; the flight and the coin bar only show it.
@@ -480,17 +454,13 @@ void SolvingArea::FlyToRow(AnswerCellParent* row) {
 }
 
 void SolvingArea::UnPressAndCheckTextBlocks() {
-  // 1
   if (selectedBlock.empty()) return;
-  // 2, 3
   bool bonus = CheckInBonusWords();
   bool answer = false;
   if (bonus) {
     eng::Invoke(this, "BonusAnimStart", 0.2f, [this] { BonusAnimStart(); });
   } else {
-    // 4
     answer = CheckInAnswers();
-    // 5
     if (answer) {
       if (ansDoneList.size() == answers.size()) {
         SetCoinButtonsBlocked(true);
@@ -500,11 +470,9 @@ void SolvingArea::UnPressAndCheckTextBlocks() {
       if (debugLineRenderer && debugLineRenderer->node->ActiveInHierarchy()) UpdateDebugLine();
     }
   }
-  // 6
   if (!bonus && !answer) PlayEffect(EffectSound::AlreadyFound);
   if (answer) ShowPraise(++findRun);
   else if (!bonus) findRun = 0;
-  // 7
   if (blockPool)
     for (WordBlock* b : blockPool->PopList()) b->ReleaseWordBlock();
   isPressed = false;
@@ -571,15 +539,12 @@ void SolvingArea::HandleInput(bool pointerDown, bool pointerUp, eng::Vec2 pointe
   // Only while the in-game screen is the one shown.
   if (auto* sm = SceneManager::Instance(); sm && sm->IsInitialized() && sm->CurrentSceneKind() != SCENE_KIND::INGAME)
     return;
-  // 1
   if (pointerDown) isPressed = true;
-  // 2
   if (pointerUp) {
     if (!isPressed) return;
     isPressed = false;
     UnPressAndCheckTextBlocks();
   }
-  // 3
   if (isPressed) {
     if (!selectedBlock.empty()) UpdateLine();
     isPossibleSelect = true;
@@ -593,22 +558,16 @@ void SolvingArea::SetIsPressed(bool isPress) {
 }
 
 void SolvingArea::PressedCheckTextBlock(WordBlock* block) {
-  // 1
   if (!isPressed || !block) return;
-  // 2
   if (lineRenderer) lineRenderer->node->SetActive(true);
   currWordBlock = block;
-  // 3
   if (selectedBlock.empty() && currentText) {
     currentText->node->SetActive(true);
     currentText->StartAnim();
   }
-  // 4
   selectedBlock.push_back(block);
   AddAndShowAnswerText(block->myText);
-  // 5
   PlayEffect(EffectSound::WordSelect);
-  // 6
   SetBlockBtnSize();
   // The line reaches the new tile in this frame, not the next.
   UpdateLine();
@@ -616,16 +575,12 @@ void SolvingArea::PressedCheckTextBlock(WordBlock* block) {
 
 void SolvingArea::CheckRemoveBlock(WordBlock* block) {
   if (!isPressed || selectedBlock.size() < 2 || selectedBlock[selectedBlock.size() - 2] != block) return;
-  // 1
   selectedBlock.back()->ReleaseWordBlock();
   selectedBlock.pop_back();
-  // 2
   currWordBlock = block;
-  // 3
   showString.clear();
   currWord.clear();
   for (WordBlock* b : selectedBlock) AddAndShowAnswerText(b->myText);
-  // 4
   SetBlockBtnSize();
   UpdateLine();
 }
@@ -673,14 +628,11 @@ void SolvingArea::SetHintButtonTouch(bool on) {
 }
 
 void SolvingArea::OnPressedHintBtn() {
-  // 1
   if (!selectedBlock.empty() || !cellParentPool) return;
-  // 2
   const auto& rows = cellParentPool->PopList();
   std::vector<AnswerCellParent*> candidates;
   for (AnswerCellParent* r : rows)
     if (!r->isClear() && !r->isAllOpen()) candidates.push_back(r);
-  // 3
   if (candidates.empty()) {
     eng::Log("[DB] ALL OPEN CANT USE HINT!!");
     SetHintButtonTouch(false);
@@ -688,14 +640,12 @@ void SolvingArea::OnPressedHintBtn() {
   }
   auto& user = User();
   size_t lan = Lan();
-  // 4
   if (!user.isHintFirst) {
     user.isHintFirst = true;
     GameDataManager::Instance().SaveUserCache(true);
     // Until the explanation popup exists, the first press gives its hint at once.
     if (AskPopup(PopupType::HINT, false)) return;
   }
-  // 5
   bool spentItem = false;
   if (lan < user.hintItem.size() && user.hintItem[lan] >= 1) {
     user.hintItem[lan] -= 1;
@@ -713,10 +663,8 @@ void SolvingArea::OnPressedHintBtn() {
   } else {
     ChangeCoins(-Settings().hintCost);
   }
-  // 6
   int M = 0;
   for (AnswerCellParent* r : candidates) M = std::max(M, r->length);
-  // 7
   for (int y = 0; y < M; ++y) {
     for (size_t x = 0; x < rows.size(); ++x) {
       if (!rows[x]->HintOpen(y, true)) continue;
@@ -763,7 +711,6 @@ void SolvingArea::SetCoinButtonsBlocked(bool blocked) {
 void SolvingArea::ClearGame() {
   auto& user = User();
   size_t lan = Lan();
-  // 1
   lastClearWasFirst = false;
   if (lan < user.maxSL.size() && user.maxSL[lan] <= currSL) {
     if (lan < user.hintList.size()) user.hintList[lan].list.clear();
@@ -778,14 +725,10 @@ void SolvingArea::ClearGame() {
   // Only a first clear moves the level clear popup's gauge (the popup of this run, if it is part of the game).
   if (PopupManager* pm = PopupManager::Instance(); pm && pm->IsInit())
     if (auto* popup = pm->GetPopup<LevelClearPopup>(PopupType::LEVEL_CLEAR)) popup->isUpdateGauge = lastClearWasFirst;
-  // 2
   SetCoinButtonsBlocked(false);
-  // 3
   // A request the manager drops (another popup animating) counts as not shown, so the player still goes on.
   bool shown = AskPopup(PopupType::LEVEL_CLEAR, false) && PopupManager::Instance()->StackContains(PopupType::LEVEL_CLEAR);
-  // 4
   if (BonusWordPopup* bp = BonusWordPopup::EnsureInstance()) bp->CheckOverBonusDictionary();
-  // 5
   eng::Log("[DB] LEVEL CLEAR!! LOCAL DATA!! : " + user.ToJsonText());
   // Without the level clear popup the player still goes on: the next level, or the stage menu after the last.
   if (!shown) eng::Invoke(this, "GoOnWithoutPopup", kGoOnDelay, [this] { GoOnAfterClear(); });

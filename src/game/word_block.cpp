@@ -71,13 +71,11 @@ float WordBlock::LetterScale(int lan, int letterCount) {
 
 void WordBlock::Init(const std::string& setText, float angle) {
   int lan = GameDataManager::userInfoCache.currentLan;
-  // 1
   if (showText) {
     showText->text = setText;
     if (lan >= 0 && lan < 3 && fonts[static_cast<size_t>(lan)]) showText->font = fonts[static_cast<size_t>(lan)];
   }
   myText = setText;
-  // 2
   if (backGround) {
     if (countryData && solvingArea) {
       size_t idx = static_cast<size_t>(solvingArea->currSL.stageIdx - 1);
@@ -92,19 +90,15 @@ void WordBlock::Init(const std::string& setText, float angle) {
     }
     backGround->node->SetActive(false);
   }
-  // 3
   if (btn1) btn1->SetActive(true);
   if (btn2) btn2->SetActive(false);
-  // 4
   node->rect.rotation = angle;
   if (rotateObj) rotateObj->rect.rotation = -angle;
-  // 5
   if (showText) {
     showText->node->rect.anchoredPosition = LetterPosition(lan);
     float s = LetterScale(lan, letterCount);
     showText->node->rect.localScale = {s, s, s};
   }
-  // 6
   _isPressed = false;
   isTouched = false;
   if (showText) showText->color = _idleColor;

@@ -210,14 +210,12 @@ void StageCell::PreInit(StageScrollView* scrollView) {
 void StageCell::InitStageCell(int, const StageCellModel& model, eng::Vec2 spawnLocalPos) {
   CanvasRootObject::Init();
   stageCnt = model.stageCnt;
-  // 1
   SetAlpha(comingsoonGroup, 0);
   SetAlpha(lockGrop, 0);
   if (buttonImg) buttonImg->raycastTarget = true;
   SetAlpha(cardGrop, 1);
   node->rect.anchoredPosition = spawnLocalPos;
   SetActiveCanvasGroup(true, 0);
-  // 2
   if (model.isComingsoon) {
     SetAlpha(comingsoonGroup, 1);
     SetAlpha(cardGrop, 0);
@@ -232,12 +230,10 @@ void StageCell::InitStageCell(int, const StageCellModel& model, eng::Vec2 spawnL
     }
     return;
   }
-  // 3
   if (model.isLocked) {
     SetAlpha(lockGrop, 1);
     if (buttonImg) buttonImg->raycastTarget = false;
   }
-  // 4
   if (countryTxt) {
     countryTxt->text = LanguageText(model.countryData.countryName);
     SetLanguageFont(countryTxt);
@@ -310,18 +306,16 @@ void StageScrollView::Awake() {
 
 void StageScrollView::PreInit() {
   QelObject::PreInit();
-  // 1
   objectSpace = static_cast<int>(DeviceUtil::GetResolutionCanvasSize({1080, 1920}, -1).x);
   content = scrollRect ? scrollRect->content : nullptr;
   if (!content) eng::LogError("[QZ] stage carousel: no content to scroll");
-  // 2
   isLerping = false;
   if (!_preInitDone) {
     _preInitDone = true;
     stageCellStack.clear();
     usingStageCellList.clear();
     stageCellDataList.clear();
-    // 3: the only three cards there will ever be.
+    // The only three cards there will ever be.
     if (stageCellTemplate && content) {
       stageCellTemplate->node->SetActive(false);
       for (int i = 0; i < 3; ++i) {
@@ -335,13 +329,11 @@ void StageScrollView::PreInit() {
         }
       }
     }
-    // 4
     for (ColorChangeObject* o : colorObjs) {
       o->PreInit();
       ChangeUIColor.push_back([o](int idx, float time, bool locked) { o->ChangeColor(idx, time, locked); });
     }
   }
-  // 5
   RefreshData();
 }
 
@@ -350,23 +342,18 @@ void StageScrollView::RefreshData() {
   if (n <= 0) eng::LogError("[QZ] stage carousel: no stages in the current language");
   _stageCount = std::max(n, 0);
   const int N = _stageCount;
-  // 1
   wayXPoints.assign(static_cast<size_t>(N) + 1, 0.0f);
   for (int i = 0; i <= N; ++i) wayXPoints[static_cast<size_t>(i)] = N > 0 ? static_cast<float>(i) / N : 0.0f;
-  // 2
   anchoredMaxPosX = static_cast<float>(objectSpace) * N;
   float contentWidth = static_cast<float>(objectSpace) * (N + 1);
   if (content) content->rect.sizeDelta.x = contentWidth;
-  // 3
   cellLocalPosList.clear();
   for (int i = 0; i <= N; ++i)
     cellLocalPosList.push_back({static_cast<float>(2 * i + 1) / static_cast<float>(2 * N + 2) * contentWidth, kCellLocalY});
-  // 4
   StageLevel maxSL = MaxSL();
   // Levels count from 1 on screen; a stored index at the top of the range is shown as it is, not wrapped.
   const int shownLevel = maxSL.levelIdx < std::numeric_limits<int>::max() ? maxSL.levelIdx + 1 : maxSL.levelIdx;
   if (playBtnInLevelTxt) playBtnInLevelTxt->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), shownLevel);
-  // 5
   stageCellDataList.clear();
   const CountryData* cd = SdbManager::GetSdbOrNull<CountryData>();
   const std::vector<CountryClass> none;
@@ -403,9 +390,8 @@ const StageCellModel* StageScrollView::ModelAt(int idx) const {
 }
 
 void StageScrollView::InitStageScrollView(int startIdx) {
-  // 1
   RefreshData();
-  // 2: a record pointing outside the cards (damaged, or every stage done) opens on the nearest card.
+  // A record pointing outside the cards (damaged, or every stage done) opens on the nearest card.
   startIdx = std::clamp(startIdx, 0, _stageCount);
   if (isLerping) StopScrollLerping();
   currIdx = nextIdx = startIdx;
@@ -413,7 +399,6 @@ void StageScrollView::InitStageScrollView(int startIdx) {
   isLerping = false;
   if (scrollRect) scrollRect->StopMovement();
   if (content) content->rect.anchoredPosition = {-currVal * anchoredMaxPosX, 0};
-  // 3
   SetContentPos(nextIdx, true);
   UpdateArrowEnable();
   SetVisibleArrows(true);
@@ -423,7 +408,6 @@ void StageScrollView::InitStageScrollView(int startIdx) {
 void StageScrollView::SetContentPos(int pivotIdx, bool isFirst) {
   const int N = _stageCount;
   auto inWindow = [pivotIdx, N](int idx) { return idx >= pivotIdx - 1 && idx <= pivotIdx + 1 && idx >= 0 && idx <= N; };
-  // 1
   for (auto it = usingStageCellList.begin(); it != usingStageCellList.end();) {
     if (isFirst || !inWindow(it->cellIdx)) {
       it->stageCell->Release();
@@ -433,7 +417,6 @@ void StageScrollView::SetContentPos(int pivotIdx, bool isFirst) {
       ++it;
     }
   }
-  // 2
   for (int i = pivotIdx - 1; i <= pivotIdx + 1; ++i) {
     if (i < 0 || i > N) continue;
     bool used = std::any_of(usingStageCellList.begin(), usingStageCellList.end(),
@@ -453,14 +436,10 @@ void StageScrollView::SetContentPos(int pivotIdx, bool isFirst) {
 void StageScrollView::ApplyOtherObjects(int stageNum, float time) {
   const StageCellModel* m = ModelAt(stageNum - 1);
   if (!m) return;
-  // 1
   for (auto& fn : ChangeUIColor) fn(nextIdx, time, m->isLocked);
-  // 2
   if (stageNameTxt) stageNameTxt->text = GameUtil::ReplaceXX(eng::Localize("stageTitle"), stageNum);
-  // 3
   SetAlpha(playTxts[0], m->isPlaying ? 0.0f : 1.0f);
   SetAlpha(playTxts[1], m->isPlaying ? 1.0f : 0.0f);
-  // 4
   if (playBtn) playBtn->interactable = !m->isLocked;
   // Only a button that can be pressed breathes.
   const char* look = m->isLocked ? "PlayLocked" : "PlayIdle";
@@ -498,7 +477,6 @@ int StageScrollView::ChooseSnapTarget(const std::vector<float>& wayXPoints, int 
 
 void StageScrollView::StartScrollLerping(bool isButton) {
   int target = nextIdx;
-  // 2
   if (!isButton) {
     SetVisibleArrows(false);
     nextIdx = currIdx;
@@ -506,10 +484,8 @@ void StageScrollView::StartScrollLerping(bool isButton) {
     nextIdx = target;
     currVal = wayXPoints[static_cast<size_t>(target)];
   }
-  // 3
   SetContentPos(target, false);
   ApplyOtherObjects(nextIdx + 1, kColorTime);
-  // 4
   isLerping = true;
   lerpCurrTime = 0;
   lerpStartPosX = content ? content->rect.anchoredPosition.x : 0;
@@ -567,13 +543,11 @@ void StageScrollView::SetVisibleArrows(bool visible) {
 void StageScrollView::PressOnPlayBtn() {
   const StageCellModel* m = ModelAt(nextIdx);
   StageLevel maxSL = MaxSL();
-  // 1 (the coming-soon card has no stage behind it, whatever the record says)
+  // The coming-soon card has no stage behind it, whatever the record says
   if (!m || m->isComingsoon || maxSL.stageIdx < nextIdx + 1) return;
-  // 2
   if (LevelMenu::Instance) LevelMenu::Instance->stage = nextIdx + 1;
   std::vector<bool>* clearStage = ClearStageList();
   size_t entered = clearStage ? clearStage->size() : 0;
-  // 3
   if (static_cast<size_t>(nextIdx) < entered) {
     if (m->isPlaying) {
       if (SolvingArea* sa = SolvingArea::Instance()) sa->currSL = maxSL;
@@ -589,7 +563,7 @@ void StageScrollView::PressOnPlayBtn() {
     SceneManager::Instance()->ChangeScene(SCENE_KIND::LEVEL);
     return;
   }
-  // 4: the first entry into the stage in progress.
+  // The first entry into the stage in progress.
   if (SolvingArea* sa = SolvingArea::Instance()) sa->currSL = maxSL;
   if (!clearStage) {
     eng::LogError("[DB] the record has no clearStage list for the current language");
@@ -642,31 +616,24 @@ bool StageMenu::IsLaterDate(const eng::LocalDateTime& today, const eng::LocalDat
 }
 
 void StageMenu::Init() {
-  // 1
   SceneBase::Init();
   UserInfo& user = GameDataManager::userInfoCache;
   // The labels follow the language, which the settings may have changed.
   for (PopupTermText* t : terms) t->Refresh();
-  // 2
   if (scrollView) scrollView->InitStageScrollView(MaxSL().stageIdx - 1);
-  // 3
   if (CoinManager::Instance) {
     CoinManager::Instance->OnCoinBar(0);
     CoinManager::Instance->SetColor(false);
   }
-  // 4
   if (!user.isPlayedTutorial3) {
     AskPopup(PopupType::TUTORIAL3, false);
     return;
   }
-  // 5a
   eng::LocalDateTime today = eng::Device::Now();
   size_t lan = static_cast<size_t>(std::max(user.currentLan, 0));
   bool vipDue = lan >= user.lastGetVipReward.size() || IsLaterDate(today, user.lastGetVipReward[lan]);
   if (vipDue) AskPopup(PopupType::VIP_DAILY, true);
-  // 5b
   if (IsLaterDate(today, user.lastGetRewardTime)) AskPopup(PopupType::DAILY, true);
-  // 5c
   if (!GameDataManager::Instance().isFirstAcces) {
     eng::Log("[DB] IN INTER!!");
     NewCrossPromotionManager* promo = NewCrossPromotionManager::Instance();

@@ -129,12 +129,9 @@ bool BonusWordPopup::AddBonusWord(StageLevel sl, const std::string& _obj) {
     eng::LogError("[DB] bonus words: no lists for language " + std::to_string(lan));
     return false;
   }
-  // 1
   if (!bonusObjDic[lan].AddValue(sl, _obj)) return false;
-  // 2, 3
   user.gettedBonusWords[lan].list.push_back(BonusData{sl, _obj});
   user.bonusDictionary[lan].list.push_back(_obj);
-  // 4
   GameDataManager::Instance().SaveUserCache(true);
   return true;
 }
@@ -170,10 +167,8 @@ BonusWordPopup::Placement BonusWordPopup::LayOut(const std::vector<float>& width
 }
 
 void BonusWordPopup::UpdateScroll() {
-  // 1
   if (textPool) textPool->PushAll(false);
   _shown.clear();
-  // 2
   const auto& user = GameDataManager::userInfoCache;
   size_t lan = static_cast<size_t>(user.currentLan);
   if (lan < user.bonusDictionary.size()) {
@@ -182,7 +177,6 @@ void BonusWordPopup::UpdateScroll() {
   }
   if (emptyTxt) emptyTxt->SetActive(_shown.empty());
   if (!content) return;
-  // 3, 4
   std::vector<float> widths;
   for (BonusText* l : Labels()) widths.push_back(l->node->rect.sizeDelta.x);
   Placement p = LayOut(widths, content->RectSize().x);
@@ -194,14 +188,13 @@ void BonusWordPopup::UpdateScroll() {
 void BonusWordPopup::CheckOverBonusDictionary() {
   auto& user = GameDataManager::userInfoCache;
   size_t lan = static_cast<size_t>(user.currentLan);
-  // 1: the count laid out by the last refresh, not the list's length now.
+  // The count laid out by the last refresh, not the list's length now.
   if (_shown.size() > 9 && lan < user.bonusDictionary.size()) {
     if (textPool) textPool->PushAll(false);
     _shown.clear();
     user.bonusDictionary[lan].list.clear();
     GameDataManager::Instance().SaveUserCache(true);
   }
-  // 2
   UpdateScroll();
 }
 

@@ -93,18 +93,14 @@ void DictionaryScrollView::UpdateCellViewsHolder(DictionaryViewsHolder& viewsHol
 void DictionaryScrollView::RefreshLevelScrollView() {
   const auto* list = CurrentList();
   int n = list ? static_cast<int>(list->size()) : 0;
-  // 2
   dicCellData.clear();
   for (int i = 0; i < n; ++i) dicCellData.push_back(DictionaryCellModel{i});
-  // 3
   if (text) text->SetActive(n == 0);
   if (!grid) return;
-  // 1, 4
   if (contentTrs) contentTrs->rect.anchoredPosition = {0, 0};
   grid->StopMovement();
   grid->SetItemCount(n);
   grid->Refresh();
-  // 5
   if (!handle) return;
   float h = contentTrs ? contentTrs->RectSize().y : 0;
   if (h <= kVisibleHeight) handle->rect.localScale = {0, 0, 0};
@@ -209,10 +205,8 @@ void DictionaryPopup::AddDictionaryTxt(const std::string& dicString) {
     return;
   }
   auto& list = user.dictionaries[lan].list;
-  // 1, 2
   std::vector<std::string> copy = list;
   if (std::find(copy.begin(), copy.end(), dicString) != copy.end()) return;
-  // 3
   list.clear();
   list.push_back(dicString);
   list.insert(list.end(), copy.begin(), copy.end());

@@ -140,27 +140,22 @@ void LevelClearPopup::Init() {
   PopupBase::Init();
   _gaugeUpdated = false;
   _giftPending = false;
-  // 1
   StageLevel sl = PlayedLevel();
   const CountryClass* country = nullptr;
   if (countryDatas && sl.stageIdx >= 1 && sl.stageIdx <= static_cast<int>(countryDatas->size()))
     country = &(*countryDatas)[static_cast<size_t>(sl.stageIdx - 1)];
   else
     eng::LogError("[DB] level clear: no country for stage " + std::to_string(sl.stageIdx));
-  // 2
   if (levelTxt) levelTxt->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), sl.levelIdx + 1);
-  // 3
   if (wowTxt) {
     const auto* cd = SdbManager::GetSdbOrNull<CountryData>();
     if (country) wowTxt->color = country->TextColor();
     if (cd && !cd->wowText.empty())
       wowTxt->text = eng::Localize(cd->wowText[static_cast<size_t>(eng::RandomRange(0, static_cast<int>(cd->wowText.size())))]);
   }
-  // 4
   if (nextBtn && country) nextBtn->color = country->NextBtnColor();
-  // 5: the frame shows only when a downloaded promotion video can play in it.
+  // The frame shows only when a downloaded promotion video can play in it.
   if (bannerVided) bannerVided->SetActive(NewCrossPromotionManager::BannerReady(0));
-  // 6
   if (country) {
     eng::Gradient g = ToParticleGradient(country->ParticleColor());
     for (eng::ParticleSystem* ps : particle) {
@@ -168,22 +163,16 @@ void LevelClearPopup::Init() {
       ps->startColor.gradient = g;
     }
   }
-  // 7
   if (myAnim) myAnim->Play("LevelClearPopup", 0, 0);
-  // 8
   int gauge = GaugeOf(User());
   if (giftGauge) giftGauge->SetValue(static_cast<float>(gauge));
   SetVal(gauge);
-  // 9
   Save();
-  // 10: the label names a fixed amount; what is paid is gaugeReward.
+  // The label names a fixed amount; what is paid is gaugeReward.
   if (coinTxt) coinTxt->text = GameUtil::ReplaceXX(eng::Localize("coin"), 30);
-  // 11
   isBackkeyOn = false;
   isBtnPress = false;
-  // 12
   Play(EffectSound::Clear);
-  // 13
   if (bannerVided) bannerVided->rect.localScale = {0, 0, 0};
 }
 
@@ -205,23 +194,18 @@ void LevelClearPopup::UpdateGauge() {
   // Once per showing, and only while shown: an event of a hidden popup moves nothing.
   if (_gaugeUpdated || !isInit) return;
   _gaugeUpdated = true;
-  // 1
   if (!isUpdateGauge) {
     EndUpdateGauge();
     return;
   }
   UserInfo& user = User();
   size_t lan = Lan();
-  // 2
   int& gauge = GaugeOf(user);
   gauge = std::clamp(gauge + kGaugeStep, 0, 100);
   int target = gauge;
-  // 3
   if (lan < user.gameCnt.size()) user.gameCnt[lan] += 1;
-  // 4
   if (gaugeParticle) gaugeParticle->Play();
   Play(EffectSound::Gauge);
-  // 5
   if (giftGauge) {
     GaugeSlider* s = giftGauge;
     eng::Tweens()
@@ -231,20 +215,15 @@ void LevelClearPopup::UpdateGauge() {
   } else {
     eng::Invoke(this, "EndUpdateGauge", 0.5f, [this] { EndUpdateGauge(); });
   }
-  // 6
   eng::Tweens().To<int>(this, &val, [this] { return val; }, [this](const int& v) { SetVal(v); }, target, 0.7f);
-  // 7
   Save();
-  // 8
   if (lan < user.gameCnt.size()) GameServiceManager::Instance()->ReportHighScore(user.gameCnt[lan]);
 }
 
 void LevelClearPopup::EndUpdateGauge() {
   int& gauge = GaugeOf(User());
-  // 1
   if (gaugeTxt) gaugeTxt->text = std::to_string(gauge) + "%";
   if (gaugeParticle) gaugeParticle->Stop();
-  // 2
   if (gauge > 99) {
     if (myAnim) myAnim->Play("LevelClearPopup3", 0, 0);
     gauge = 0;
@@ -252,21 +231,16 @@ void LevelClearPopup::EndUpdateGauge() {
     _giftPending = true;
     if (CoinManager::Instance) CoinManager::Instance->isBlockBtn = true;
   } else {
-    // 3
     if (myAnim) myAnim->Play("LevelClearPopup2", 0, 0);
   }
 }
 
 void LevelClearPopup::ColectNext() {
-  // 1
   if (isBtnPress) return;
   isBtnPress = true;
   _giftPending = false;
-  // 2
   GetCoin();
-  // 3
   if (PopupManager* pm = PopupManager::Instance()) pm->ShowPopup(PopupType::LUCKY_WHEEL, true, false);
-  // 4
   eng::Invoke(this, "HideThisPopup", kHideDelay, [this] { HideThisPopup(); });
 }
 

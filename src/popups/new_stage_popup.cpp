@@ -102,7 +102,6 @@ void NewStagePopup::Init() {
   PopupBase::Init();
   StageLevel maxSL = CurrentMaxSL();
   int newIdx = maxSL.stageIdx - 1;
-  // 1
   if (const CountryClass* country = StagePopupCountry(newIdx, "new stage popup")) {
     if (countryTxt) countryTxt->text = InStagePopupLanguage(country->countryName);
     if (randmarkTxt) randmarkTxt->text = InStagePopupLanguage(country->randmarkName);
@@ -113,12 +112,10 @@ void NewStagePopup::Init() {
   }
   // Where "Tap to start" comes once the exit opens, the stage the player flies to meanwhile.
   if (_stageTxt) _stageTxt->text = GameUtil::ReplaceXX(eng::Localize("stageTitle"), maxSL.stageIdx);
-  // 2
   isBackkeyOn = false;
   _touchBegan = false;
   SoundManager::Instance()->PlayEffect(EffectSound::NewStage);
   if (myAnim) myAnim->Play("NSP_OffExitBtnWait");
-  // 3
   if (plagPool) {
     plagPool->PushAll(false);
     for (int i = 0; i <= maxSL.stageIdx - 2; ++i) {
@@ -130,12 +127,10 @@ void NewStagePopup::Init() {
     float width = plagParent ? plagParent->RectSize().x : kReferenceMapWidth;
     plagClusters.Show(plagPool->PopList(), PlagClusterBox(width));
   }
-  // 4
   flightTarget = MapPoint(newIdx);
   float width = plagParent ? plagParent->RectSize().x : kReferenceMapWidth;
   flightStart = maxSL.stageIdx <= 1 ? kFirstStart * (width / kReferenceMapWidth) : MapPoint(maxSL.stageIdx - 2);
   moveTime = FlightTime(flightStart, flightTarget, balloonSpeed);
-  // 5
   if (hotAirBalloon) {
     eng::Tweens().Kill(&hotAirBalloon->rect);
     hotAirBalloon->rect.anchoredPosition = flightStart;
@@ -172,7 +167,6 @@ void NewStagePopup::Init() {
         });
   }
   ShowRoute(newIdx);
-  // 6, 7
   eng::Invoke(this, "PlayBalloonSound", kStartDelay, [this] { PlayBalloonSound(); });
   eng::Invoke(this, "OnBakkey", moveTime + kExitDelay, [this] { OnBakkey(); });
 }

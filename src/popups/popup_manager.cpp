@@ -99,27 +99,20 @@ std::vector<std::string> PopupManager::QueueNames() const {
 
 void PopupManager::PreInit() {
   if (_isInit) return;
-  // 1
   if (_scaler) {
     _scaler->matchWidthOrHeight = GameUtil::GetScaleMatch();
     _scaler->Refresh();
   }
-  // 2
   _popupStack.clear();
   _popupQueue.clear();
-  // 3
   if (dimming)
     _dimmingPool = std::make_unique<ObjectPool<Dimming>>(dimming, "Dimming", _scaler ? _scaler->node : node,
                                                          static_cast<int>(_popupDic.Count()), 4, true);
   _dimmingStack.clear();
-  // 4
   SetLoading(false);
-  // 5
   for (auto& [type, popup] : _popupDic) popup->PreInit();
-  // 6
   _isTransition = false;
   _isInit = true;
-  // 7
   RemoveTutorialPopup();
 }
 
@@ -135,16 +128,14 @@ void PopupManager::RemoveTutorialPopup() {
 // ---- PopupManager: showing ---------------------------------------------------------------------------------------
 
 void PopupManager::ShowPopup(PopupType showingPopup, bool isQueued, bool isFirst) {
-  // 1
   if (!_isInit) return;
-  // 2
   PopupBase* popup = GetPopup(showingPopup);
   if (!popup) {
     eng::LogError("This PopupType is Not Impl!!");
     eng::Log(std::string("[DB] popup not in the table: ") + PopupTypeName(showingPopup));
     return;
   }
-  // 3: wait for an empty stack; a type waits once.
+  // Wait for an empty stack; a type waits once.
   if (isQueued && !_popupStack.empty()) {
     if (std::find(_popupQueue.begin(), _popupQueue.end(), showingPopup) != _popupQueue.end()) return;
     if (isFirst) _popupQueue.push_front(showingPopup);
@@ -154,21 +145,17 @@ void PopupManager::ShowPopup(PopupType showingPopup, bool isQueued, bool isFirst
   // 4 (queued onto an empty stack) goes straight on; 5: an immediate request over the same popup or during an
   // animation is dropped.
   if (!isQueued && (StackContains(showingPopup) || _isTransition)) return;
-  // 6
   popup->Init();
   eng::StartRoutine(this, ShowPopupRoutine(showingPopup));
 }
 
 eng::Routine PopupManager::ShowPopupRoutine(PopupType type) {
-  // 1
   _isTransition = true;
   _popupStack.push_back(type);
-  // 2
   PopupBase* popup = GetPopup(type);
   if (popup && popup->isDimming) PushDimming();
-  // 3
   if (popup) co_await popup->ShowPopup();
-  // 4: the popup may have been removed meanwhile.
+  // The popup may have been removed meanwhile.
   if (PopupBase* p = GetPopup(type)) p->ShowDone();
   _isTransition = false;
 }
@@ -205,13 +192,10 @@ void PopupManager::PopDimming() {
 // ---- PopupManager: hiding ----------------------------------------------------------------------------------------
 
 void PopupManager::PopHidePopup(bool isForce) {
-  // 1
   if (!_isInit) return;
-  // 2
   eng::Log("StackCount: " + std::to_string(_popupStack.size()));
-  // 3
   if (_popupStack.empty()) return;
-  // 4: a popup whose hide already runs is not hidden twice.
+  // A popup whose hide already runs is not hidden twice.
   PopupType top = _popupStack.back();
   if (_hiding.count(top)) return;
   PopupBase* popup = GetPopup(top);
@@ -233,11 +217,10 @@ void PopupManager::PopHidePopup(PopupType type, bool isForce) {
 }
 
 eng::Routine PopupManager::HidePopupRoutine(PopupType type) {
-  // 1
   _isTransition = true;
   _hiding.insert(type);
   if (PopupBase* popup = GetPopup(type)) co_await popup->HidePopup();
-  // 2: takes out this popup's own entry, which is the top one unless the stack was rearranged meanwhile.
+  // Takes out this popup's own entry, which is the top one unless the stack was rearranged meanwhile.
   eng::Log("[DB] POPUP STACK POP!!!");
   PopStack(type);
   _hiding.erase(type);
@@ -245,7 +228,7 @@ eng::Routine PopupManager::HidePopupRoutine(PopupType type) {
   PopupBase* popup = GetPopup(type);
   bool dimmed = popup && popup->isDimming;
   if (popup) popup->HideDone();
-  // 3: the next waiting popup takes over the layer on screen. One that can no longer be shown gives its turn to
+  // The next waiting popup takes over the layer on screen. One that can no longer be shown gives its turn to
   // the next.
   if (_popupStack.empty() && !_popupQueue.empty()) {
     while (_popupStack.empty() && !_popupQueue.empty()) {

@@ -56,11 +56,9 @@ void CheckLoginPopup::Release() {
 }
 
 void CheckLoginPopup::OnPressedGooglePlayLoginButton() {
-  // 1
   GameServiceManager* gs = GameServiceManager::Instance();
   if (!CloudServiceManager::Instance().IsAvailable()) CloudServiceManager::Instance().Synchronize();
   else if (!gs->IsSignedIn()) gs->LoginGameService({});
-  // 2
   Release();
 }
 
@@ -141,14 +139,12 @@ void SettingPopup::OnPressedBackKey() {
 
 void SettingPopup::Refresh() {
   const UserInfo& user = GameDataManager::userInfoCache;
-  // 1
   for (int i = 0; i < 3; ++i) {
     const auto& colors = i == user.currentLan ? selectedColor : noneSelectedColor;
     if (c_icImg[i]) c_icImg[i]->color = colors[0];
     if (c_labelTxt[i]) c_labelTxt[i]->color = colors[0];
     if (c_bgImg[i]) c_bgImg[i]->color = colors[1];
   }
-  // 2, 3
   bool sfx = user.isSfxOn, bgm = user.isBgmOn;
   if (sm_bgImg[0]) sm_bgImg[0]->color = smOnOffColor[sfx ? 0 : 1];
   if (sm_bgImg[1]) sm_bgImg[1]->color = smOnOffColor[bgm ? 0 : 1];
@@ -160,7 +156,6 @@ void SettingPopup::Refresh() {
   bool keyboard = PlayPrefs::KeyboardPlay();
   if (keyboardBg) keyboardBg->color = smOnOffColor[keyboard ? 0 : 1];
   if (keyboardState) keyboardState->text = eng::Localize(keyboard ? "switchOn" : "switchOff");
-  // 4
   SoundManager::Instance()->SetSound(SoundType::SFX, sfx);
   SoundManager::Instance()->SetSound(SoundType::Bgm, bgm);
 }
@@ -168,15 +163,11 @@ void SettingPopup::Refresh() {
 void SettingPopup::OnPressedChangeLanguageBtn(int i) {
   if (i < 0 || i > 2) return;
   auto& user = GameDataManager::userInfoCache;
-  // 1, 2
   user.currentLan = i;
   GameDataManager::Instance().SaveUserCache(true);
   eng::Localization::Current().SetLanguage(i);
-  // 3
   if (CoinManager::Instance) CoinManager::Instance->InitCoin();
-  // 4
   PopupManager::Instance()->PopHidePopup(false);
-  // 5
   SceneManager::Instance()->ChangeScene(SCENE_KIND::SPLASH);
 }
 

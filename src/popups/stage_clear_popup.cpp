@@ -67,13 +67,11 @@ void StageClearPopup::PreInit() {
 
 void StageClearPopup::Init() {
   PopupBase::Init();
-  // 1: the stage just finished.
+  // The stage just finished.
   int stageIdx = SolvingArea::Existing() ? SolvingArea::Existing()->currSL.stageIdx : SelectedStage();
   const CountryClass* country = StagePopupCountry(stageIdx - 1, "stage clear popup");
-  // 2
   isBackkeyOn = false;
   if (bannerVided) bannerVided->SetActive(NewCrossPromotionManager::BannerReady(1));
-  // 3, 4
   if (country) {
     std::string name = InStagePopupLanguage(country->countryName);
     std::string landmark = InStagePopupLanguage(country->randmarkName);
@@ -92,11 +90,8 @@ void StageClearPopup::Init() {
   const CountryData* cd = SdbManager::GetSdbOrNull<CountryData>();
   if (wowTxt && cd && !cd->wowText.empty())
     wowTxt->text = eng::Localize(cd->wowText[static_cast<size_t>(eng::RandomRange(0, static_cast<int>(cd->wowText.size())))]);
-  // 5
   if (myAnim) myAnim->Play("StageClearPopup", 0, 0);
-  // 6
   PayStageReward();
-  // 7
   SoundManager::Instance()->PlayEffect(EffectSound::StageClear);
   if (bannerVided) bannerVided->rect.localScale = {0, 0, 0};
 }

@@ -198,7 +198,7 @@ float Tutorial2Popup::Alpha() const {
 }
 
 void Tutorial2Popup::Init() {
-  // 1. Its close switched the object off; shown again (a restored record), it must be on to be seen and timed.
+  // Its close switched the object off; shown again (a restored record), it must be on to be seen and timed.
   node->SetActive(true);
   TutorialTouchPopup::Init();
   auto& user = GameDataManager::userInfoCache;
@@ -206,7 +206,6 @@ void Tutorial2Popup::Init() {
     CloseAtOnce(PopupType::TUTORIAL2);
     return;
   }
-  // 2
   SolvingArea* area = SolvingArea::Existing();
   if (area && area->hintBtn) {
     // the button's round face, not its press box with the price under it
@@ -215,10 +214,8 @@ void Tutorial2Popup::Init() {
   }
   FitRing(hintImg);
   PlaceTxtBox(txtBox, hintImg);
-  // 3
   user.isPlayedTutorial2 = true;
   GameDataManager::Instance().SaveUserCache(true);
-  // 4
   if (fadeGroup) {
     eng::CanvasGroup* g = fadeGroup;
     eng::Tweens().Kill(g);
@@ -227,13 +224,11 @@ void Tutorial2Popup::Init() {
   }
   isTouchOn = false;
   _touchBegan = false;
-  // 5
   eng::Invoke(this, "PossibleTouch", 1.0f, [this] { PossibleTouch(); });
   eng::Invoke(this, "PlayAnim", 0.5f, [this] { PlayAnim(); });
   eng::Invoke(this, "OnPressedCloseButton", 6.5f, [this] { OnPressedCloseButton(); });
 }
 
-// 6
 void Tutorial2Popup::Update(float) { CheckTouchClose(Alpha()); }
 
 void Tutorial2Popup::PlayAnim() {
@@ -278,29 +273,25 @@ void Tutorial3Popup::PreInit() {
 }
 
 void Tutorial3Popup::Init() {
-  // 1
   TutorialTouchPopup::Init();
   auto& user = GameDataManager::userInfoCache;
   if (user.isPlayedTutorial3) {
     CloseAtOnce(PopupType::TUTORIAL3);
     return;
   }
-  // 2: the stage menu's own button, looked up now, as the menu is built with the scene.
+  // The stage menu's own button, looked up now, as the menu is built with the scene.
   if (!realSettingImg || realSettingImg->IsDestroyed()) realSettingImg = SceneRoot(node)->FindDeep(_realSettingName);
   if (realSettingImg) PlaceOver(settingImg, realSettingImg);
   FitRing(settingImg);
   PlaceTxtBox(txtBox, settingImg);
-  // 3
   user.isPlayedTutorial3 = true;
   GameDataManager::Instance().SaveUserCache(true);
-  // 4
   isTouchOn = false;
   _touchBegan = false;
   eng::Invoke(this, "PossibleTouch", 1.0f, [this] { PossibleTouch(); });
   eng::Invoke(this, "OnPressedCloseButton", 6.0f, [this] { OnPressedCloseButton(); });
 }
 
-// 5
 void Tutorial3Popup::Update(float) { CheckTouchClose(group ? group->alpha : 0.0f); }
 
 void Tutorial3Popup::Release() {

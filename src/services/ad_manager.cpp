@@ -70,9 +70,7 @@ std::string ClipPath() {
 
 void AdManager::InitAdManager() {
   if (_isInit) return;
-  // 1
   for (RewardPlacement p : kRewardPlacements) adListener.OnChangedRewardAvailablity[p];
-  // 2
   if (sdkFactory)
     _sdk = sdkFactory();
   else if (useDesktopSdk && eng::Engine::Exists())
@@ -87,7 +85,6 @@ void AdManager::InitAdManager() {
     config.capsPerDay[name] = eng::Settings::GetInt("rewardVideoDailyCap" + name, 0);
   }
   if (eng::Settings::GetBool("isAdDebug", false)) eng::Log("[QZ] reward videos: integration checked, adapter debug on");
-  // 3
   _sdk->onRewarded = [this](const std::string& placement) { OnRewardedEvent(placement); };
   _sdk->onClosed = [this] { OnClosedEvent(); };
   _sdk->onAvailabilityChanged = [this](bool on) { OnAvailabilityEvent(on); };
@@ -113,7 +110,6 @@ void AdManager::InitAdManager() {
       eng::LogError("[QZ] the reward video view UI/RewardVideo cannot be built");
     }
   }
-  // 4
   _isInit = true;
   eng::Log(std::string("[QZ] reward videos: ") + (useDesktopSdk ? "desktop player" : "null player") + ", clip " +
            config.clipPath);
@@ -137,54 +133,43 @@ bool AdManager::IsRewardedVideoReady(RewardPlacement p) const {
 void AdManager::ShowRewardVideo(RewardPlacement rewardPlacement, std::function<void()> rewardSuccess,
                                 std::function<void()> rewardFail) {
   if (!_sdk) return;
-  // 1
   if (IsCapped(rewardPlacement)) {
     eng::Log(std::string("[QZ] RewardVideo Capped!!, Placement: ") + RewardPlacementName(rewardPlacement));
     return;
   }
-  // 2
   if (!_sdk->IsAvailable()) {
     eng::Log("[QZ] RewardVideo Available Fail..");
     return;
   }
-  // 3
   if (isRewardVideoShown) return;
-  // 4
   if (rewardSuccess) _rewardSucess = std::move(rewardSuccess);
   if (rewardFail) _rewardFail = std::move(rewardFail);
-  // 5
   isRewardVideoShown = true;
   isRewarded = false;
-  // 6: the game's own music gives way to the clip's.
+  // The game's own music gives way to the clip's.
   if (auto* sm = SoundManager::Instance(); sm && useDesktopSdk) sm->StopBGM();
   _sdk->Show(RewardPlacementName(rewardPlacement));
   if (_view && _viewRef.Alive()) _view->Refresh();
 }
 
 void AdManager::OnRewardedEvent(const std::string& placement) {
-  // 1, 2
   eng::Log("[QZ] Reward Event!: " + placement);
   isRewarded = true;
-  // 3
   RewardPlacement p;
   if (ParseRewardPlacement(placement, p)) adListener.OnShowDoneRewardVideo(p);
 }
 
 void AdManager::OnClosedEvent() {
-  // 1
   isRewardVideoShown = false;
   if (_view && _viewRef.Alive()) _view->Refresh();
   if (auto* sm = SoundManager::Instance(); sm && useDesktopSdk && sm->isBGMOn()) sm->PlayBGM();
-  // 2
   std::function<void()> call;
   if (isRewarded)
     std::swap(call, _rewardSucess);
   else
     std::swap(call, _rewardFail);
   if (call) call();
-  // 3
   ButtonChange(RewardPlacement::GetCoin, !IsCapped(RewardPlacement::GetCoin));
-  // 4
   eng::Log("[QZ] Reward_Ad_Close_Event");
 }
 

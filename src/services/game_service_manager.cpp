@@ -24,25 +24,20 @@ void GameServiceManager::InitGameServiceManager() {
     LeaderboardOverlay::Show(v, std::move(closed));
   };
   Kit().SetScreens(std::move(screens));
-  // 1
   _onCompleteList.clear();
-  // 2
   eng::OwnerRef self(this);
   Kit().OnAuthStatusChanged([this, self](GameAuthStatus status, const std::string& error) {
     if (!self.Alive()) return;
     OnAuthStatus(status == GameAuthStatus::SignedIn, error);
   });
-  // 3
   if (!GameDataManager::userInfoCache.isPlayServiceFailed) LoginGameService(nullptr);
 }
 
 void GameServiceManager::LoginGameService(std::function<void()> onComplete) {
-  // 1
   if (!Kit().IsAvailable()) {
     eng::Log("GameService is Unavailable!!");
     return;
   }
-  // 2
   eng::Log("GameService is Available!!");
   if (onComplete) _onCompleteList.push_back(std::move(onComplete));
   Kit().Authenticate();
@@ -51,11 +46,10 @@ void GameServiceManager::LoginGameService(std::function<void()> onComplete) {
 void GameServiceManager::OnAuthStatus(bool signedIn, const std::string& error) {
   auto& user = GameDataManager::userInfoCache;
   if (!error.empty()) {
-    // 1
     eng::Log("Sign-In Failed with error " + error);
     user.isPlayServiceFailed = true;
   } else {
-    // 2: whatever the new status
+    // Whatever the new status
     eng::Log("Sign-In Successfully");
     eng::Log(std::string("Auth status: ") + GameAuthStatusName(signedIn ? GameAuthStatus::SignedIn : GameAuthStatus::SignedOut));
     eng::Log("Local User Details : " + Kit().LocalPlayerDescription());
@@ -65,29 +59,24 @@ void GameServiceManager::OnAuthStatus(bool signedIn, const std::string& error) {
     _onCompleteList.clear();
     for (auto& cb : callbacks) cb();
   }
-  // 3
   GameDataManager::Instance().SaveUserCache(false);
 }
 
 void GameServiceManager::LoadLeaderboard(bool isShow) {
-  // 1
   rankingIDs = {};
   eng::OwnerRef self(this);
   Kit().LoadLeaderboards([this, self, isShow](const std::vector<std::string>& ids, const std::string& error) {
     if (!self.Alive()) return;
-    // 2
     if (!error.empty()) {
       eng::Log("랭킹 오류! : " + error);
       return;
     }
-    // 3
     for (auto& id : ids) rankingIDs.push_back(id);
     if (isShow && CurrentLan() < rankingIDs.size()) ShowLeaderboard(rankingIDs[CurrentLan()]);
   });
 }
 
 void GameServiceManager::ShowHighScoreRanking() {
-  // 1
   if (Kit().IsSignedIn()) {
     if (CurrentLan() >= rankingIDs.size())
       LoadLeaderboard(false);
@@ -95,7 +84,6 @@ void GameServiceManager::ShowHighScoreRanking() {
       ShowLeaderboard(rankingIDs[CurrentLan()]);
     return;
   }
-  // 2
   eng::OwnerRef self(this);
   LoginGameService([this, self] {
     if (!self.Alive()) return;
@@ -104,13 +92,11 @@ void GameServiceManager::ShowHighScoreRanking() {
 }
 
 void GameServiceManager::ShowLeaderboard(const std::string& id) {
-  // 1
   if (isShowing) return;
   isShowing = true;
   eng::OwnerRef self(this);
   Kit().ShowLeaderboard(id, "weekly", [this, self] {
     if (!self.Alive()) return;
-    // 2
     isShowing = false;
     eng::Log("Closed leaderboard UI.");
     if (!Kit().IsSignedIn()) {
@@ -121,9 +107,7 @@ void GameServiceManager::ShowLeaderboard(const std::string& id) {
 }
 
 void GameServiceManager::ReportHighScore(int score) {
-  // 1
   if (CurrentLan() >= rankingIDs.size()) return;
-  // 2
   if (!Kit().IsSignedIn()) return;
   std::string id = rankingIDs[CurrentLan()];
   eng::Log("hiscoreID: " + id);

@@ -47,18 +47,14 @@ void NotificationManager::OnDestroy() { Singleton<NotificationManager>::OnDestro
 
 void NotificationManager::InitNotificationManager() {
   plat::INotificationService& s = Service();
-  // 1
   s.InitializePush(eng::Settings::GetString("pushAppId", ""));
-  // 2
   commonSetting = SdbManager::GetSdbOrNull<CommonSetting>();
-  // 3
   s.RequestPermission([](const std::string& status) {
     eng::Log("request for access finished");
     eng::Log("Notification access status: " + status);
   });
-  // 4
   s.RegisterForRemoteNotifications();
-  // 5: the reminders of the last time away go, now that the player is back.
+  // The reminders of the last time away go, now that the player is back.
   CancelAll();
   // The rating prompt of a run without a window, built hidden.
   if (eng::World* w = eng::World::Current(); w && !nativeDialog && !Prompt()) {
@@ -83,7 +79,6 @@ void NotificationManager::InitNotificationManager() {
 }
 
 void NotificationManager::SetLocalPushes(const std::string& notiId, int afterSec) {
-  // 1
   plat::LocalNotification n;
   n.id = notiId;
   n.title = eng::Localize("appName");
@@ -92,7 +87,6 @@ void NotificationManager::SetLocalPushes(const std::string& notiId, int afterSec
   n.largeIcon = "AppIcon.png";
   n.afterSeconds = afterSec;
   n.sound = "Notification.mp3";
-  // 2
   Service().Schedule(n, [](bool ok, const std::string& error) {
     eng::Log(std::string("ScheduleNoti Success: ") + (ok ? "True" : "False"));
     if (ok)
@@ -103,18 +97,15 @@ void NotificationManager::SetLocalPushes(const std::string& notiId, int afterSec
 }
 
 void NotificationManager::SetLocalPushes() {
-  // 1
   if (!_isInit || !commonSetting) return;
-  // 2
   CancelAll();
-  // 3: a day interval is a day (the seconds per unit are a setting, so a test build can shorten them).
+  // A day interval is a day (the seconds per unit are a setting, so a test build can shorten them).
   int perUnit = std::max(1, eng::Settings::GetInt("localPushSecondsPerUnit", 86400));
   const auto& days = commonSetting->localPushDayIntervals;
   for (size_t i = 0; i < days.size(); ++i) {
     long long after = static_cast<long long>(std::max(0, days[i])) * perUnit;
     SetLocalPushes(kIdPrefix + std::to_string(i + 1), static_cast<int>(std::min<long long>(after, 400LL * 86400)));
   }
-  // 4
   eng::Log("[DB] SET NOTI!!!");
 }
 
@@ -152,13 +143,10 @@ void OpenAppMarketPage() {
 }
 
 void NotificationManager::TestRateApp() {
-  // 1
   if (!_isInit) return;
-  // 2
   std::string title = eng::Localize("reviewTitle"), desc = eng::Localize("reviewDesc");
   if (nativeDialog) {
     int pressed = nativeDialog(title, desc, {eng::Localize("reviewRate"), eng::Localize("reviewClose")});
-    // 3
     if (pressed == 0) OpenAppMarketPage();
     return;
   }
