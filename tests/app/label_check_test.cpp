@@ -392,6 +392,6 @@ TEST_P(LabelCheck, EveryLabelReadsAndFitsItsBox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LabelCheck, testing::ValuesIn(Shapes()), [](const auto& info) {
-  return info.param.lang + "_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+INSTANTIATE_TEST_SUITE_P(Shapes, LabelCheck, testing::ValuesIn(Shapes()), [](const auto& shape) {
+  return shape.param.lang + "_" + std::to_string(shape.param.w) + "x" + std::to_string(shape.param.h);
 });
