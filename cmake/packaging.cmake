@@ -46,6 +46,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries' packages come from the programs themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl and the video libraries are opened on first use (dlopen), out of dpkg-shlibdeps' sight: named here.
+set(kes_dlopened libcurl4)
+foreach(m avutil swresample swscale avcodec avformat)
+  string(REGEX MATCH "^[0-9]+" major "${LIBAV_lib${m}_VERSION}")
+  list(APPEND kes_dlopened lib${m}${major})
+endforeach()
+string(REPLACE ";" ", " CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${kes_dlopened}")
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME kestrova)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 # systemd-run schedules the return reminders; without it they are only recorded.

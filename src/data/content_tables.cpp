@@ -668,7 +668,7 @@ std::string StageDataToBinary(const StageData& v) {
 }
 
 bool ReadStageBinary(std::string_view bytes, StageData& out, std::string* why) {
-  BinReader r{bytes};
+  BinReader r{bytes, 0, {}};
   auto done = [&](bool ok) {
     if (!ok && why) *why = r.fault.empty() ? "damaged" : r.fault;
     return ok;

@@ -178,8 +178,8 @@ void NewStagePopup::KeepBalloonInMap() {
   eng::Vec2 at = hotAirBalloon->rect.anchoredPosition;
   float s = std::max(hotAirBalloon->rect.localScale.x, 0.01f);
   // The shift d (in the body's units) that keeps at + s * (d + box) inside the frame, on each axis.
-  auto fit = [s, margin](float at, float half, float lo, float hi) {
-    float dMin = (-half + margin - at) / s - lo, dMax = (half - margin - at) / s - hi;
+  auto fit = [s, margin](float pos, float extent, float lo, float hi) {
+    float dMin = (-extent + margin - pos) / s - lo, dMax = (extent - margin - pos) / s - hi;
     return dMin > dMax ? (dMin + dMax) * 0.5f : std::clamp(0.0f, dMin, dMax);
   };
   _balloonBody->rect.anchoredPosition = {fit(at.x, half.x, _balloonBox.x, _balloonBox.x + _balloonBox.w),
