@@ -365,6 +365,7 @@ void DrawList::Replay(IRenderer& r) {
     screenH_ = r.Height();
     baseKey_ = 0;
     baseHashes_.clear();
+    lastFrameKey_ = 0;
   }
   long dim = FindBackdrop(r);
   const size_t end = dim >= 0 ? static_cast<size_t>(dim) : n;
@@ -400,95 +401,114 @@ void DrawList::Replay(IRenderer& r) {
   const uint64_t key = under.h | 1;  // never 0, which names nothing
   uint64_t withKey = 0;
   bool withSteady = false;
-  // The finished frame with a popup is known by its backdrop and the popup's calls.
-  auto keepPopup = [&] {
-    Hasher whole;
-    whole.Mix(withKey);
-    for (size_t i = end + 1; i < n; ++i) whole.Mix(cmds_[i].hash);
-    popFrameKey_ = whole.h | 1;
-    r.MarkFrame(popFrameKey_);
-    popWith_ = withKey;
-    popHashes_.resize(n - end - 1);
-    popBounds_.resize(n - end - 1);
-    for (size_t i = end + 1; i < n; ++i) {
-      popHashes_[i - end - 1] = cmds_[i].hash;
-      popBounds_[i - end - 1] = cmds_[i].bounds;
-    }
-  };
   if (dim >= 0) {
     stats_.backdropFound = true;
     under.Mix(cmds_[end].hash);
     withKey = under.h | 1;
     withSteady = withKey == lastWith_;  // a fade changes it every frame: nothing is kept then
     lastWith_ = withKey;
-    // The backdrop as last frame and the last frame still on the target: only where the popup changed.
-    std::vector<Rect> parts;
-    double px = 0;
-    if (popWith_ == withKey && popFrameKey_ != 0 && Damage(popHashes_, popBounds_, end + 1, n, parts, px) &&
-        r.DrawKeptFrame(popFrameKey_)) {
-      stats_.backdropKeptDrawn = true;
-      stats_.popupPartial = true;
-      stats_.redrawnPx = px;
-      bool ok = true;
-      for (const Rect& part : parts) {
-        if (!r.DrawKeptPart(withKey, part)) {
-          ok = false;
-          break;
-        }
-        for (size_t i = end + 1; i < n; ++i) {
-          const Cmd& c = cmds_[i];
-          if (c.kind == Kind::Clip || c.kind == Kind::NoClip) continue;
-          if (Area(Intersect(c.bounds, part)) <= 0) continue;
-          Rect cl = c.clipped ? Intersect(c.clip, part) : part;
-          if (Area(cl) <= 0) continue;
-          r.SetClip(&cl);
-          draw(i);
-        }
+  }
+  Hasher all;
+  for (size_t i = 0; i < n; ++i) all.Mix(cmds_[i].hash);
+  const uint64_t frameKey = all.h | 1;
+  // The finished frame stays in the target: the next one may start from it. `keptWith`: the backdrop kept
+  // under that key is this frame's.
+  auto finish = [&](uint64_t keptWith) {
+    r.SetCovered(nullptr);
+    r.SetClip(nullptr);
+    r.MarkFrame(frameKey);
+    lastFrameKey_ = frameKey;
+    lastDim_ = dim;
+    lastWithKept_ = keptWith;
+    lastHashes_.resize(n);
+    lastBounds_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      lastHashes_[i] = cmds_[i].hash;
+      lastBounds_[i] = cmds_[i].bounds;
+    }
+    if (dim < 0) {
+      // A popup coming up finds the screen under it in the target.
+      baseKey_ = frameKey;
+      baseHashes_ = lastHashes_;
+      baseBounds_ = lastBounds_;
+    }
+  };
+  // The calls [from, to) clipped to each part, over the kept backdrop's pixels there when one is named.
+  auto redraw = [&](const std::vector<Rect>& parts, size_t from, size_t to, uint64_t backdrop) {
+    for (const Rect& part : parts) {
+      if (backdrop && !r.DrawKeptPart(backdrop, part)) return false;
+      for (size_t i = from; i < to; ++i) {
+        const Cmd& c = cmds_[i];
+        if (c.kind == Kind::Clip || c.kind == Kind::NoClip) continue;
+        if (Area(Intersect(c.bounds, part)) <= 0) continue;
+        Rect cl = c.clipped ? Intersect(c.clip, part) : part;
+        if (Area(cl) <= 0) continue;
+        r.SetClip(&cl);
+        draw(i);
       }
-      r.SetCovered(nullptr);
-      r.SetClip(nullptr);
-      if (ok) {
-        keepPopup();
-        return;
+    }
+    r.SetCovered(nullptr);
+    r.SetClip(nullptr);
+    return true;
+  };
+  std::vector<Rect> parts;
+  double px = 0;
+
+  if (dim >= 0) {
+    // The backdrop as last frame, kept, and the last frame still on the target: only where the popup changed.
+    if (lastWithKept_ == withKey && lastDim_ >= 0 && lastFrameKey_ != 0) {
+      const auto from = static_cast<size_t>(lastDim_) + 1;
+      std::vector<uint64_t> wasH(lastHashes_.begin() + static_cast<long>(from), lastHashes_.end());
+      std::vector<Rect> wasB(lastBounds_.begin() + static_cast<long>(from), lastBounds_.end());
+      if (Damage(wasH, wasB, end + 1, n, parts, px) && r.DrawKeptFrame(lastFrameKey_)) {
+        if (redraw(parts, end + 1, n, withKey)) {
+          stats_.backdropKeptDrawn = true;
+          stats_.popupPartial = true;
+          stats_.redrawnPx = px;
+          finish(withKey);
+          return;
+        }
+        lastFrameKey_ = 0;  // the backdrop went missing: the whole frame after all
       }
-      stats_.popupPartial = false;  // the backdrop went missing: the whole frame after all
     }
     if (r.DrawKeptFrame(withKey)) {
       stats_.backdropKeptDrawn = true;
       for (size_t i = end + 1; i < n; ++i) draw(i);
-      r.SetCovered(nullptr);
-      keepPopup();
+      finish(withKey);
       return;
     }
   }
-  popFrameKey_ = 0;
 
-  // The calls under the popup (or all of them): from the kept picture where it serves.
+  // Only where anything changed since the last frame, when the screen has no popup or its backdrop does not
+  // hold still (an animation under the dim); a still backdrop is better kept whole, below.
+  if ((dim < 0 || !withSteady) && lastFrameKey_ != 0 && Damage(lastHashes_, lastBounds_, 0, n, parts, px) &&
+      r.DrawKeptFrame(lastFrameKey_)) {
+    stats_.partial = true;
+    stats_.redrawnPx = px;
+    redraw(parts, 0, n, 0);
+    finish(0);
+    return;
+  }
+  if (dim < 0) {
+    for (size_t i = 0; i < n; ++i) draw(i);
+    finish(0);
+    return;
+  }
+
+  // The calls under the popup: from the kept picture where it serves.
   bool kept = false;
   if (key == baseKey_ && r.DrawKeptFrame(key)) {
     kept = true;
-    stats_.backdropKeptDrawn = dim >= 0;
+    stats_.backdropKeptDrawn = true;
   } else {
-    std::vector<Rect> parts;
-    double px = 0;
     if (baseKey_ != 0 && Damage(baseHashes_, baseBounds_, 0, end, parts, px) && r.DrawKeptFrame(baseKey_)) {
       stats_.partial = true;
       stats_.redrawnPx = px;
-      for (const Rect& part : parts)
-        for (size_t i = 0; i < end; ++i) {
-          const Cmd& c = cmds_[i];
-          if (c.kind == Kind::Clip || c.kind == Kind::NoClip) continue;
-          if (Area(Intersect(c.bounds, part)) <= 0) continue;
-          Rect cl = c.clipped ? Intersect(c.clip, part) : part;
-          if (Area(cl) <= 0) continue;
-          r.SetClip(&cl);
-          draw(i);
-        }
+      redraw(parts, 0, end, 0);
     } else {
       for (size_t i = 0; i < end; ++i) draw(i);
+      r.SetCovered(nullptr);
     }
-    r.SetCovered(nullptr);
-    r.SetClip(nullptr);
   }
   baseKey_ = key;
   baseHashes_.resize(end);
@@ -497,11 +517,6 @@ void DrawList::Replay(IRenderer& r) {
     baseHashes_[i] = cmds_[i].hash;
     baseBounds_[i] = cmds_[i].bounds;
   }
-
-  if (dim < 0) {
-    r.MarkFrame(key);
-    return;
-  }
   if (!kept && !r.KeepFrame(key)) baseKey_ = 0;
   // The dim, kept with the screen under it once it holds still; then the popup.
   r.SetClip(nullptr);
@@ -509,8 +524,7 @@ void DrawList::Replay(IRenderer& r) {
   r.SetCovered(nullptr);
   const bool backdropKept = withSteady && r.KeepFrame(withKey);
   for (size_t i = end + 1; i < n; ++i) draw(i);
-  r.SetCovered(nullptr);
-  if (backdropKept) keepPopup();
+  finish(backdropKept ? withKey : 0);
 }
 
 }  // namespace eng

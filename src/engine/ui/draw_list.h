@@ -77,11 +77,12 @@ private:
   int screenW_ = 0, screenH_ = 0;
   // The backdrop with the dim of the last frame.
   uint64_t lastWith_ = 0;
-  // The last frame with a popup over a kept backdrop: its key, the backdrop's, and the popup's calls. When the
-  // backdrop stays, only the parts where the popup's calls changed are drawn again.
-  uint64_t popFrameKey_ = 0, popWith_ = 0;
-  std::vector<uint64_t> popHashes_;
-  std::vector<Rect> popBounds_;
+  // The last frame, left in the target: its key and calls, where its dim was (-1: none) and the key of its
+  // backdrop when that is kept (0: none). Only the parts where calls changed since are drawn again.
+  uint64_t lastFrameKey_ = 0, lastWithKept_ = 0;
+  long lastDim_ = -1;
+  std::vector<uint64_t> lastHashes_;
+  std::vector<Rect> lastBounds_;
   Stats stats_;
 };
 

@@ -149,6 +149,8 @@ struct SdlRenderer::LineLayout {
 struct SdlRenderer::Scratch {
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<pixman_triangle_t> triangles;
+  std::vector<Vec2> points;
 };
 
 // ---- images -------------------------------------------------------------------------------
@@ -810,6 +812,48 @@ SdlRenderer::PixSource* SdlRenderer::PixPicture(const std::shared_ptr<const Imag
   return ps.image ? &ps : nullptr;
 }
 
+bool SdlRenderer::PixTriangles(const Vec2* pts, size_t count, SDL_Color col) {
+  pixman_image_t* dst = PixmanTarget();
+  if (!dst || !PixmanOn()) return false;
+  if (col.a == 0 || count < 3) return true;
+  auto& tris = _scratch->triangles;
+  tris.clear();
+  float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+  auto fx = [](float v) { return pixman_double_to_fixed(static_cast<double>(v)); };
+  for (size_t i = 0; i + 2 < count; i += 3) {
+    pixman_triangle_t t;
+    t.p1 = {fx(pts[i].x), fx(pts[i].y)};
+    t.p2 = {fx(pts[i + 1].x), fx(pts[i + 1].y)};
+    t.p3 = {fx(pts[i + 2].x), fx(pts[i + 2].y)};
+    tris.push_back(t);
+    for (size_t k = i; k < i + 3; ++k) {
+      x0 = std::min(x0, pts[k].x);
+      x1 = std::max(x1, pts[k].x);
+      y0 = std::min(y0, pts[k].y);
+      y1 = std::max(y1, pts[k].y);
+    }
+  }
+  // Wholly outside the frame or the clip: nothing to do (pixman would still make its mask).
+  int bx0 = std::max(static_cast<int>(std::floor(x0)), _clipOn ? _clip[0] : 0);
+  int by0 = std::max(static_cast<int>(std::floor(y0)), _clipOn ? _clip[1] : 0);
+  int bx1 = std::min(static_cast<int>(std::ceil(x1)) + 1, _clipOn ? _clip[0] + _clip[2] : _w);
+  int by1 = std::min(static_cast<int>(std::ceil(y1)) + 1, _clipOn ? _clip[1] + _clip[3] : _h);
+  if (bx1 <= bx0 || by1 <= by0) return true;
+  SDL_RenderFlush(_r);
+  auto pm = [&](Uint8 v) { return static_cast<uint16_t>((v * col.a + 127) / 255 * 257); };
+  pixman_color_t sc{pm(col.r), pm(col.g), pm(col.b), static_cast<uint16_t>(col.a * 257)};
+  pixman_image_t* solid = pixman_image_create_solid_fill(&sc);
+  pixman_region32_t clip;
+  pixman_region32_init_rect(&clip, bx0, by0, static_cast<unsigned>(bx1 - bx0), static_cast<unsigned>(by1 - by0));
+  pixman_image_set_clip_region32(dst, &clip);
+  pixman_composite_triangles(PIXMAN_OP_OVER, solid, dst, PIXMAN_a8, 0, 0, 0, 0, static_cast<int>(tris.size()),
+                             tris.data());
+  pixman_image_set_clip_region32(dst, nullptr);
+  pixman_region32_fini(&clip);
+  pixman_image_unref(solid);
+  return true;
+}
+
 void SdlRenderer::PixQuad(pixman_image_t* img, bool coverage, const Rect& region, const Vec2* c, SDL_Color col,
                           bool flipX, bool smooth, bool opaque) {
   pixman_image_t* dst = PixmanTarget();
@@ -832,14 +876,36 @@ void SdlRenderer::PixQuad(pixman_image_t* img, bool coverage, const Rect& region
     pixman_color_t sc{0, 0, 0, static_cast<uint16_t>(col.a * 257)};
     solid = pixman_image_create_solid_fill(&sc);
   }
+  // A picture in a colour not baked into it: what is under it fades by the picture's alpha, then the picture
+  // times the colour is added (one pass with a coloured mask would fade each channel by the colour too).
+  pixman_image_t* colour = nullptr;
+  if (!coverage && (col.r != 255 || col.g != 255 || col.b != 255)) {
+    if (!solid) {
+      pixman_color_t sc{0, 0, 0, 0xFFFF};
+      solid = pixman_image_create_solid_fill(&sc);
+    }
+    pixman_color_t cc{pm(col.r), pm(col.g), pm(col.b), static_cast<uint16_t>(col.a * 257)};
+    colour = pixman_image_create_solid_fill(&cc);
+    if (colour) pixman_image_set_component_alpha(colour, 1);
+  }
+  struct Unref {
+    pixman_image_t*& img;
+    ~Unref() {
+      if (img) pixman_image_unref(img);
+    }
+  } unrefColour{colour};
   const bool upright = AxisAligned(c);
   // An opaque picture on an upright quad replaces what it covers; turned, the corners of its box stay.
   const pixman_op_t op = !coverage && opaque && col.a == 255 && upright ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
   auto composite = [&](pixman_image_t* from, int X, int Y, int W, int H, int sx, int sy) {
-    if (coverage)
+    if (coverage) {
       pixman_image_composite32(op, solid, from, dst, 0, 0, sx, sy, X, Y, W, H);
-    else
+    } else if (colour) {
+      pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, from, solid, dst, sx, sy, 0, 0, X, Y, W, H);
+      pixman_image_composite32(PIXMAN_OP_ADD, from, colour, dst, sx, sy, 0, 0, X, Y, W, H);
+    } else {
       pixman_image_composite32(op, from, solid, dst, sx, sy, 0, 0, X, Y, W, H);
+    }
   };
   int pieces[4][4];
   Vec2 q[4] = {c[0], c[1], c[2], c[3]};
@@ -1017,6 +1083,7 @@ void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& 
     SDL_FRect d{c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
+    if (ClippedStretch(tex, s, d, flipX)) return;
     if (flipX)
       SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
     else
@@ -1059,6 +1126,40 @@ void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& 
   SDL_RenderGeometry(_r, tex, v, 4, idx, 6);
 }
 
+bool SdlRenderer::ClippedStretch(SDL_Texture* tex, const SDL_Rect& s, const SDL_FRect& d, bool flipX) {
+  if (!_software || !_clipOn) return false;
+  // SDL's software copy cuts the source of a stretched copy the clip cuts short in whole pixels: a thin
+  // source stretched long (a nine-slice edge) loses the cut part altogether. The visible part is cut here,
+  // from the source pixels that cover it, and copied with no clip.
+  int dw = static_cast<int>(d.w), dh = static_cast<int>(d.h);
+  if (dw <= 0 || dh <= 0 || (dw == s.w && dh == s.h)) return false;
+  int x0 = static_cast<int>(d.x), y0 = static_cast<int>(d.y);
+  int vx0 = std::max(x0, _clip[0]), vy0 = std::max(y0, _clip[1]);
+  int vx1 = std::min(x0 + dw, _clip[0] + _clip[2]), vy1 = std::min(y0 + dh, _clip[1] + _clip[3]);
+  if (vx0 == x0 && vy0 == y0 && vx1 == x0 + dw && vy1 == y0 + dh) return false;  // wholly inside
+  if (vx1 <= vx0 || vy1 <= vy0) return true;                                       // wholly outside
+  // Source pixels [from, to) along one axis for destination offsets [a, b) of `len`.
+  auto cut = [](int a, int b, int len, int srcLen, int& from, int& to) {
+    from = static_cast<int>(std::floor(static_cast<double>(a) * srcLen / len));
+    to = std::max(from + 1, static_cast<int>(std::ceil(static_cast<double>(b) * srcLen / len)));
+    to = std::min(to, srcLen);
+    from = std::min(from, to - 1);
+  };
+  int fx, tx, fy, ty;
+  if (flipX)
+    cut(x0 + dw - vx1, x0 + dw - vx0, dw, s.w, fx, tx);
+  else
+    cut(vx0 - x0, vx1 - x0, dw, s.w, fx, tx);
+  cut(vy0 - y0, vy1 - y0, dh, s.h, fy, ty);
+  SDL_Rect part{s.x + fx, s.y + fy, tx - fx, ty - fy};
+  SDL_Rect to{vx0, vy0, vx1 - vx0, vy1 - vy0};
+  SDL_RenderSetClipRect(_r, nullptr);
+  SDL_RenderCopyEx(_r, tex, &part, &to, 0.0, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  SDL_Rect c{_clip[0], _clip[1], _clip[2], _clip[3]};
+  SDL_RenderSetClipRect(_r, &c);
+  return true;
+}
+
 void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx, const float* sy, const float* fu,
                            const float* fv, const Vec2* c, Color tint, bool flipX, const Color* solidCentre) {
   SDL_Color col = ToSdl(tint);
@@ -1094,6 +1195,7 @@ void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx
           SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
           continue;
         }
+        if (ClippedStretch(tex, s, d, flipX)) continue;
         if (flipX)
           SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
         else
@@ -1215,6 +1317,8 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
       SDL_RenderFillRectF(_r, &r);
       SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
     } else {
+      const Vec2 two[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+      if (PixTriangles(two, 6, col)) return;
       SDL_Vertex v[4];
       for (int i = 0; i < 4; ++i) v[i] = {{c[i].x, c[i].y}, col, {0, 0}};
       static const int idx[6] = {0, 1, 2, 0, 2, 3};
@@ -1297,6 +1401,20 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
   if (pix && s->mask.image &&
       PixNine(s->mask.image, true, sx, sy, fu, fv, c, col, false, sliced && outline <= 0 ? &d.quad.color : nullptr))
     return;
+  if (pix && W * H <= kTurnedShapePixels) {
+    // A turned rounded shape: baked whole and composited turned, as a turned picture is. Large sizes are baked
+    // in steps of 16 pixels and scaled, so a shape that grows in an animation reuses a few bakes.
+    auto step = [](float len) {
+      int n = std::max(1, static_cast<int>(std::lround(len)));
+      return n > 256 ? (n + 15) / 16 * 16 : n;
+    };
+    int bw = step(W), bh = step(H);
+    float k = std::min(bw / W, bh / H);
+    if (const ShapeTex* whole = Shape(bw, bh, radius * k, outline * k, false); whole && whole->mask.image) {
+      PixQuad(whole->mask.image, true, Rect{0, 0, float(bw), float(bh)}, c, col, false, false, false);
+      return;
+    }
+  }
   Color tint = d.quad.color;
   SDL_Texture* tex = tinted(s, tint);
   DrawNine(tex, s->w, s->h, sx, sy, fu, fv, c, tint, false, sliced && outline <= 0 ? &d.quad.color : nullptr);
@@ -1412,7 +1530,13 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
   if (PixmanOn() && col.a > 0) {
     // Offscreen: the picture premultiplied (a steady colour baked in) composited by pixman, scaled,
     // nine-sliced or turned, without SDL's per-pixel blending.
-    if (PixSource* ps = PixPicture(sp.image, col)) {
+    PixSource* ps = PixPicture(sp.image, col);
+    SDL_Color pass{255, 255, 255, col.a};  // the colour is in the copy
+    if (!ps) {
+      ps = PixPicture(sp.image, SDL_Color{255, 255, 255, 255});
+      pass = col;  // a new colour goes in as it is composited
+    }
+    if (ps) {
       const ImageData& img = *sp.image;
       Rect region = sp.region;
       if (region.w <= 0 || region.h <= 0) region = {0, 0, float(img.w), float(img.h)};
@@ -1420,13 +1544,13 @@ void SdlRenderer::DrawSprite(const SpriteDraw& d) {
       if (!sp.HasBorder()) {
         // Rows an opaque picture overwrites whole need no clear first (the usual baked background).
         if (!(opaque && !d.flipX && TakeOpaqueBand(c))) ClearIfPending();
-        PixQuad(ps->image, false, region, c, col, d.flipX, true, opaque);
+        PixQuad(ps->image, false, region, c, pass, d.flipX, true, opaque);
         return;
       }
       float sx[4], sy[4], fu[4], fv[4];
       if (!nine(region, sx, sy, fu, fv)) return;
       ClearIfPending();
-      if (PixNine(ps->image, false, sx, sy, fu, fv, c, col, d.flipX, nullptr)) return;
+      if (PixNine(ps->image, false, sx, sy, fu, fv, c, pass, d.flipX, nullptr)) return;
     }
   }
   SDL_Texture* tex = ImageTexture(sp.image);
@@ -1473,6 +1597,7 @@ void SdlRenderer::DrawTriangles(const TrianglesDraw& d) {
   ClearIfPending();
   size_t n = d.vertices.size() - d.vertices.size() % 3;
   if (n == 0) return;
+  if (PixmanOn() && PixTriangleList(d, n)) return;
   SDL_Texture* tex = nullptr;
   Rect region;
   int tw = 1, th = 1;
@@ -1503,6 +1628,53 @@ void SdlRenderer::DrawTriangles(const TrianglesDraw& d) {
   SDL_SetRenderDrawBlendMode(_r, !tex && opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(_r, tex, verts.data(), static_cast<int>(n), nullptr, 0);
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderer::PixTriangleList(const TrianglesDraw& d, size_t n) {
+  const auto& v = d.vertices;
+  auto sameColour = [&](size_t a, size_t b) {
+    const Color &p = v[a].color, &q = v[b].color;
+    return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+  };
+  if (d.sprite && d.sprite->image) {
+    // Textured: only quads as two triangles (tl, tr, br, tl, br, bl; uv 0..1) in one colour each, the
+    // particles' shape, each a picture copied onto its quad.
+    if (n % 6 != 0) return false;
+    auto at = [&](size_t i, float u, float w) { return std::fabs(v[i].uv.x - u) < 1e-4f && std::fabs(v[i].uv.y - w) < 1e-4f; };
+    for (size_t i = 0; i < n; i += 6) {
+      bool quad = at(i, 0, 0) && at(i + 1, 1, 0) && at(i + 2, 1, 1) && at(i + 3, 0, 0) && at(i + 4, 1, 1) &&
+                  at(i + 5, 0, 1) && (v[i].pos - v[i + 3].pos).Length() < 1e-3f &&
+                  (v[i + 2].pos - v[i + 4].pos).Length() < 1e-3f;
+      for (size_t k = i + 1; quad && k < i + 6; ++k) quad = sameColour(i, k);
+      if (!quad) return false;
+    }
+    const Sprite& sp = *d.sprite;
+    for (size_t i = 0; i < n; i += 6) {
+      SDL_Color col = ToSdl(v[i].color);
+      if (col.a == 0) continue;
+      Vec2 c[4] = {v[i].pos, v[i + 1].pos, v[i + 2].pos, v[i + 5].pos};
+      PixSource* ps = PixPicture(sp.image, SDL_Color{255, 255, 255, 255});
+      if (!ps) return i == 0 ? false : true;
+      Rect region = sp.region;
+      if (region.w <= 0 || region.h <= 0) region = {0, 0, float(sp.image->w), float(sp.image->h)};
+      PixQuad(ps->image, false, region, c, col, false, true, false);
+    }
+    return true;
+  }
+  // Plain: runs of triangles in one colour, each run one shape (a particle, a trace line); a triangle with
+  // shaded corners stays with SDL.
+  for (size_t i = 0; i < n; i += 3)
+    if (!sameColour(i, i + 1) || !sameColour(i, i + 2)) return false;
+  auto& pts = _scratch->points;
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 3;
+    while (j < n && sameColour(i, j)) j += 3;
+    pts.clear();
+    for (size_t k = i; k < j; ++k) pts.push_back(v[k].pos);
+    PixTriangles(pts.data(), pts.size(), ToSdl(v[i].color));
+    i = j;
+  }
+  return true;
 }
 
 // ---- text ---------------------------------------------------------------------------------

@@ -16,6 +16,8 @@ struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 struct SDL_Color;
+struct SDL_Rect;
+struct SDL_FRect;
 struct _TTF_Font;
 union pixman_image;
 
@@ -43,6 +45,8 @@ public:
   static constexpr size_t kTintPixelBudget = 12u << 20;
   // Upright rounded shapes up to this many pixels are baked whole rather than nine-sliced.
   static constexpr int kWholeShapePixels = 160 * 160;
+  // Offscreen: turned rounded shapes up to this many pixels are baked whole and composited turned.
+  static constexpr float kTurnedShapePixels = 1024 * 1024;
 
   // Offscreen picture of w x h pixels. None (and a log line) when SDL cannot make it.
   static std::unique_ptr<SdlRenderer> CreateOffscreen(int w, int h);
@@ -123,6 +127,8 @@ private:
   // Texture region (pixels) onto a quad; axis-aligned unmirrored quads take the fast copy.
   void DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, const Vec2* corner, Color tint,
                    bool flipX);
+  // Software with a clip that cuts a stretched copy short: the visible part copied apart (true).
+  bool ClippedStretch(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, bool flipX);
   // Nine-slice: source cut lines sx[4], sy[4] (texture pixels) onto destination fractions fu[4], fv[4]
   // of the quad.
   // solidCentre: fill the middle cell with this colour instead of stretching the texture.
@@ -147,6 +153,11 @@ private:
   // pixels SDL would fill, scaled smoothly when `smooth`; turned ones are sampled nearest.
   void PixQuad(::pixman_image* img, bool coverage, const Rect& src, const Vec2* corner, SDL_Color col, bool flipX,
                bool smooth, bool opaque);
+  // Triangles (3 points each) filled in one colour as one antialiased shape, clipped. False when pixman is off.
+  bool PixTriangles(const Vec2* points, size_t count, SDL_Color col);
+  // A triangle list through pixman where it can take it whole (plain runs in one colour each, or textured
+  // quads); false, with nothing drawn, otherwise.
+  bool PixTriangleList(const TrianglesDraw& d, size_t n);
   // Nine-slice cells through PixQuad; cut lines and fractions as for DrawNine. False (nothing drawn) when the
   // quad is turned.
   bool PixNine(::pixman_image* img, bool coverage, const float* sx, const float* sy, const float* fu,
