@@ -3,7 +3,7 @@
 // popup the game has shown once in turn for a second over the puzzle (the level clear popup also comes by itself
 // on a cleared level and leaves by its way to the next level). Every frame counts, first touches and first
 // showings included. Prints `frame minute ...` with the full-frame copy floor, the puzzle and popup frames apart,
-// the frames over 16.7 ms and the peak RSS.
+// the frames over 16.7 ms (each with its update and drawing parts and the popups up) and the peak RSS.
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -51,16 +51,26 @@ int main() {
   int popupFrames = 0;
   size_t nextPopup = 0;
   std::vector<std::string> shown;
+  std::vector<std::string> slow;  // what each frame over 16.7 ms was
   auto& engine = eng::Engine::Get();
   auto frame = [&] {
     PopupManager* pm = PopupManager::Existing();
     bool up = pm && !pm->IsStackEmpty();
     auto t0 = kbench::Clock::now();
     engine.Frame(1.0f / 60.0f);
+    double updateMs = kbench::MsSince(t0);
     r->Begin(eng::Color(0, 0, 0, 1));
     eng::DrawUI(r.get());
     r->End();
     double ms = kbench::MsSince(t0);
+    if (ms > 16.7) {
+      std::string stack;
+      if (PopupManager* now = PopupManager::Existing())
+        for (auto& n : now->StackNames()) stack += (stack.empty() ? "" : ",") + n;
+      slow.push_back("  slow frame=" + std::to_string(all.size()) + " ms=" + std::to_string(ms) +
+                     " update_ms=" + std::to_string(updateMs) + " draw_ms=" + std::to_string(ms - updateMs) +
+                     " popups=[" + stack + "]");
+    }
     all.push_back(ms);
     (up ? popup : puzzle).push_back(ms);
     popupFrames = up ? popupFrames + 1 : 0;
@@ -142,6 +152,7 @@ int main() {
   for (auto& n : shown) names += (names.empty() ? "" : ",") + n;
   std::printf("  minute frames=%zu popup_frames=%zu over_16_7ms=%ld popups_shown=%s\n", all.size(), popup.size(),
               static_cast<long>(over), names.c_str());
+  for (auto& l : slow) std::printf("%s\n", l.c_str());
   std::printf("memory minute peak_rss_mib=%.1f\n", kbench::PeakRssKb() / 1024.0);
   // Beside it: what the process held once booted, and at the end what is mapped files (shared libraries, fonts)
   // and what is its own memory.

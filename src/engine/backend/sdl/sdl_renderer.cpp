@@ -1241,23 +1241,37 @@ const SdlRenderer::ShapeTex* SdlRenderer::Shape(int texW, int texH, float radius
   std::vector<uint32_t> px(static_cast<size_t>(texW) * texH);
   const float hx = texW * 0.5f, hy = texH * 0.5f, r = rq / 4.0f, o = oq / 4.0f;
   auto cover = [](float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); };
-  for (int y = 0; y < texH; ++y) {
-    float py = y + 0.5f - hy;
-    for (int x = 0; x < texW; ++x) {
-      float pxc = x + 0.5f - hx, d;
-      if (ellipse) {
-        float ax = hx * hx, ay = hy * hy;
-        float g = pxc * pxc / ax + py * py / ay - 1;
-        float grad = 2 * std::sqrt(pxc * pxc / (ax * ax) + py * py / (ay * ay));
-        d = grad > 1e-6f ? g / grad : -hx;
-      } else {
-        float qx = std::fabs(pxc) - (hx - r), qy = std::fabs(py) - (hy - r);
-        float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-        d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
-      }
-      float a = o > 0 ? cover(d) - cover(d + o) : cover(d);
-      px[static_cast<size_t>(y) * texW + x] = (static_cast<uint32_t>(a * 255.0f + 0.5f) << 24) | 0xFFFFFFu;
+  auto at = [&](float pxc, float py) {
+    float d;
+    if (ellipse) {
+      float ax = hx * hx, ay = hy * hy;
+      float g = pxc * pxc / ax + py * py / ay - 1;
+      float grad = 2 * std::sqrt(pxc * pxc / (ax * ax) + py * py / (ay * ay));
+      d = grad > 1e-6f ? g / grad : -hx;
+    } else {
+      float qx = std::fabs(pxc) - (hx - r), qy = std::fabs(py) - (hy - r);
+      float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+      d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
     }
+    float a = o > 0 ? cover(d) - cover(d + o) : cover(d);
+    return (static_cast<uint32_t>(a * 255.0f + 0.5f) << 24) | 0xFFFFFFu;
+  };
+  // The shape is symmetric about both axes; a filled one is convex, so along a row its coverage only grows
+  // towards the middle: once a pixel is fully covered so is the rest of the row up to its mirror (a large
+  // panel or disc bakes in a fraction of the time).
+  const bool convex = o <= 0;
+  for (int y = 0; y < (texH + 1) / 2; ++y) {
+    float py = y + 0.5f - hy;
+    uint32_t* row = px.data() + static_cast<size_t>(y) * texW;
+    for (int x = 0; x < (texW + 1) / 2; ++x) {
+      uint32_t v = at(x + 0.5f - hx, py);
+      row[x] = row[texW - 1 - x] = v;
+      if (convex && (v >> 24) == 255) {
+        std::fill(row + x, row + texW - x, v);
+        break;
+      }
+    }
+    if (texH - 1 - y != y) std::copy(row, row + texW, px.data() + static_cast<size_t>(texH - 1 - y) * texW);
   }
   SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, texW, texH);
   if (!tex) {
@@ -1403,10 +1417,11 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
     return;
   if (pix && W * H <= kTurnedShapePixels) {
     // A turned rounded shape: baked whole and composited turned, as a turned picture is. Large sizes are baked
-    // in steps of 16 pixels and scaled, so a shape that grows in an animation reuses a few bakes.
+    // in steps of about a sixteenth and scaled, so a shape that grows in an animation reuses a few bakes.
     auto step = [](float len) {
       int n = std::max(1, static_cast<int>(std::lround(len)));
-      return n > 256 ? (n + 15) / 16 * 16 : n;
+      int q = std::max(16, n / 16 / 16 * 16);  // about one sixteenth, in whole steps of 16
+      return n > 256 ? (n + q - 1) / q * q : n;
     };
     int bw = step(W), bh = step(H);
     float k = std::min(bw / W, bh / H);
