@@ -905,3 +905,26 @@ TEST_F(SdlRenderText, PixmanCompositingLooksAsSdlAlone) {
   // The corner of the turned copy's box keeps the background.
   EXPECT_PX(At(*r, 131, 171), 77, 51, 153);
 }
+
+TEST_F(SdlRenderText, ATextChangingSizeEveryFrameIsScaledFromOneItHasAndSharpOnceItHolds) {
+  // A popup scaling in: its title grows a little each frame. Rendering each size would cost a text render a
+  // frame; the one it has is drawn scaled until the size holds.
+  auto frame = [&](SdlRenderer& on, float size) {
+    on.Begin(Color(0, 0, 0, 1));
+    on.DrawText(Text("Awesome", Box(0, 0, 400, 120), HAlign::Center, size));
+    on.End();
+  };
+  size_t before = r->CachedTextCount();
+  for (float size = 40; size <= 60; size += 1) frame(*r, size);
+  EXPECT_LE(r->CachedTextCount() - before, 4u);  // a render each 40 % of growth or so, not 21
+  frame(*r, 60);  // the size holds: rendered at it
+  auto fresh = SdlRenderer::CreateOffscreen(400, 300);
+  frame(*fresh, 60);
+  int worst = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 400; ++x) {
+      Px a = At(*r, x, y), b = At(*fresh, x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+  EXPECT_LE(worst, 2);
+}

@@ -520,6 +520,8 @@ void SdlRenderer::Sweep() {
       ++it;
     }
   }
+  for (auto it = _textSizes.begin(); it != _textSizes.end();)
+    it = old(it->second.asked, kTextKeepFrames) ? _textSizes.erase(it) : std::next(it);
   for (auto it = _measures.begin(); it != _measures.end();)
     it = old(it->second.second, kTextKeepFrames) ? _measures.erase(it) : std::next(it);
   auto closeFont = [&](FontEntry& e) {
@@ -1872,7 +1874,31 @@ void SdlRenderer::DrawText(const TextDraw& d) {
   Vec2 ex = boxW > 1e-4f ? (c[1] - c[0]) / boxW : Vec2{1, 0};
   Vec2 ey = boxH > 1e-4f ? (c[3] - c[0]) / boxH : Vec2{0, 1};
   int wrapPx = st.wrap ? std::max(1, static_cast<int>(std::floor(boxW / s))) : 0;
-  TextTex* t = TextTexture(d, px, outlinePx, wrapPx);
+  // A text whose size changes from frame to frame (a popup scaling in) is drawn from the texture it already
+  // has, scaled, while that is near its size; it is rendered anew at a size it keeps, or when too far off.
+  TextTex* t = nullptr;
+  std::string same = st.fontPath + '\n' + std::to_string(st.faceIndex) + '\n' + (wantOutline ? "o" : "-") + '\n' +
+                     std::to_string(std::lround(st.lineSpacing * 1000)) + '\n' +
+                     std::to_string(static_cast<int>(st.hAlign)) + '\n' + std::to_string(st.wrap) + '\n' + d.text;
+  TextSize& seen = _textSizes[same];
+  const bool moving = seen.asked + 1 == _frameNo && seen.askedSize != st.sizePx;
+  if (seen.asked != _frameNo) {
+    seen.asked = _frameNo;
+    seen.askedSize = st.sizePx;
+  }
+  if (moving && seen.px > 0 && px < seen.px * 1.4f && px * 1.4f > seen.px) {
+    auto it = _texts.find(seen.key);
+    if (it != _texts.end()) {
+      t = it->second.get();
+      t->lastUsed = _frameNo;
+      s = std::max(1.0f, st.sizePx) / seen.px;
+    }
+  }
+  if (!t) {
+    t = TextTexture(d, px, outlinePx, wrapPx);
+    seen.key = TextKey(st, px, outlinePx, wrapPx, d.text) + (PixmanOn() ? "\npixman" : "");
+    seen.px = px;
+  }
   if (!t || (!t->fill && !t->fillMask)) return;
   float tw = t->w * s, th = t->h * s;
   float ox = st.hAlign == HAlign::Left ? 0 : st.hAlign == HAlign::Right ? boxW - tw : (boxW - tw) * 0.5f;

@@ -200,6 +200,14 @@ private:
   std::unordered_map<std::string, std::shared_ptr<FontFile>> _fontFiles;
   std::unordered_map<std::string, std::unique_ptr<FontEntry>> _fonts;
   std::unordered_map<std::string, std::pair<Vec2, uint64_t>> _measures;  // measured size, frame last asked
+  // Per text (its font, string and layout, any size): the size it was last rendered at and last asked for.
+  struct TextSize {
+    std::string key;  // of the texture rendered last
+    int px = 0;
+    uint64_t asked = 0;
+    float askedSize = 0;
+  };
+  std::unordered_map<std::string, TextSize> _textSizes;
   std::unordered_map<std::string, bool> _reported;  // fonts and images already logged as bad
   std::unique_ptr<Scratch> _scratch;  // reused vertex and index memory
 };
