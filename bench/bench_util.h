@@ -87,8 +87,8 @@ inline void PrintFrameLine(const std::string& name, const Stats& s, double floor
               floorMs);
 }
 inline void PrintPartLine(const std::string& name, const char* part, const Stats& s) {
-  std::printf("  %s %s min_ms=%.4f median_ms=%.4f p99_ms=%.4f max_ms=%.4f n=%zu\n", part, name.c_str(), s.min,
-              s.median, s.p99, s.max, s.n);
+  std::printf("  %s %s min_ms=%.4f median_ms=%.4f p99_ms=%.4f max_ms=%.4f n=%zu\n", part, name.c_str(), s.min, s.median,
+              s.p99, s.max, s.n);
 }
 
 }  // namespace kbench

@@ -22,8 +22,8 @@ namespace {
 // A fresh record every boot, so the first tutorial comes each time.
 GameOptions Options() {
   static int n = 0;
-  auto dir = std::filesystem::temp_directory_path() / ("kes-ingame-bench-" + std::to_string(::getpid()) + "-" +
-                                                       std::to_string(n++));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("kes-ingame-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
   std::filesystem::remove_all(dir);
   GameOptions o;
   o.headless = true;
@@ -128,6 +128,5 @@ static void BM_VisitStart(benchmark::State& state) {
 BENCHMARK(BM_VisitStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The scripted minute of play with every popup is minute_bench, a process of its own for its peak RSS.
-
 
 BENCHMARK_MAIN();

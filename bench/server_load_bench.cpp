@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 int gClients = 200;
-int gRequests = 20;       // per client, for cloud writes, score reports and the floor
-int gSignIns = 2;         // per client: each costs an Argon2id hash
+int gRequests = 20;  // per client, for cloud writes, score reports and the floor
+int gSignIns = 2;    // per client: each costs an Argon2id hash
 
 struct Result {
   size_t ok = 0, failed = 0;
@@ -39,8 +39,8 @@ struct Result {
 void Print(const char* config, const char* op, Result r) {
   std::sort(r.ms.begin(), r.ms.end());
   auto pct = [&](double p) { return r.ms.empty() ? 0.0 : r.ms[std::min(r.ms.size() - 1, size_t(p * r.ms.size()))]; };
-  std::printf("%-22s %-14s %7zu ok %4zu failed %9.0f req/s   p50 %7.2f ms   p99 %7.2f ms\n", config, op, r.ok,
-              r.failed, r.ok / r.seconds, pct(0.50), pct(0.99));
+  std::printf("%-22s %-14s %7zu ok %4zu failed %9.0f req/s   p50 %7.2f ms   p99 %7.2f ms\n", config, op, r.ok, r.failed,
+              r.ok / r.seconds, pct(0.50), pct(0.99));
   std::fflush(stdout);
 }
 
@@ -85,7 +85,9 @@ void Measure(const char* config, const std::vector<int>& ports, const std::strin
     auto r = c.Post("/v1/accounts", json{{"name", tag + std::to_string(k)}, {"password", "password123"}}.dump(),
                     "application/json");
     if (!r || r->status != 201) {
-      if (k < 3) std::printf("  account %d: %s\n", k, r ? (std::to_string(r->status) + " " + r->body).c_str() : httplib::to_string(r.error()).c_str());
+      if (k < 3)
+        std::printf("  account %d: %s\n", k,
+                    r ? (std::to_string(r->status) + " " + r->body).c_str() : httplib::to_string(r.error()).c_str());
       return false;
     }
     tokens[static_cast<size_t>(k)] = json::parse(r->body)["token"];
@@ -111,8 +113,9 @@ void Measure(const char* config, const std::vector<int>& ports, const std::strin
   std::string value = rec.dump();
   Print(config, "cloud write", Run(ports, gRequests, [&](httplib::Client& c, int k, int) {
           httplib::Headers h{{"Authorization", "Bearer " + tokens[static_cast<size_t>(k)]}};
-          auto r = c.Put("/v1/cloud/UserInfo", h, json{{"value", value}, {"version", versions[static_cast<size_t>(k)]}}.dump(),
-                         "application/json");
+          auto r =
+              c.Put("/v1/cloud/UserInfo", h,
+                    json{{"value", value}, {"version", versions[static_cast<size_t>(k)]}}.dump(), "application/json");
           if (!r || r->status != 200) return false;
           versions[static_cast<size_t>(k)] = json::parse(r->body)["version"];
           return true;

@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
   double floor = DecryptFloorMs();
   auto T = kbench::Of(title), W = kbench::Of(whole), B = kbench::Of(boot);
   std::printf("startup to_title_ms=%.2f whole_ms=%.2f decrypt_floor_ms=%.3f\n", T.median, W.median, floor);
-  std::printf("  to_title min_ms=%.2f median_ms=%.2f p99_ms=%.2f max_ms=%.2f n=%zu\n", T.min, T.median, T.p99, T.max, T.n);
+  std::printf("  to_title min_ms=%.2f median_ms=%.2f p99_ms=%.2f max_ms=%.2f n=%zu\n", T.min, T.median, T.p99, T.max,
+              T.n);
   std::printf("  whole min_ms=%.2f median_ms=%.2f p99_ms=%.2f max_ms=%.2f\n", W.min, W.median, W.p99, W.max);
   std::printf("  boot_and_quit (advance 0) min_ms=%.2f median_ms=%.2f max_ms=%.2f\n", B.min, B.median, B.max);
   std::printf("  to_title / decrypt floor = %.1fx\n", floor > 0 ? T.median / floor : 0.0);

@@ -20,7 +20,8 @@ void BM_TweenTick(benchmark::State& state) {
   std::vector<eng::Vec3> values(n);
   for (int i = 0; i < n; ++i) {
     eng::Vec3* v = &values[i];
-    tm.To<eng::Vec3>(&owner, v, [v] { return *v; }, [v](const eng::Vec3& x) { *v = x; }, eng::Vec3{1, 2, 3}, 1)
+    tm.To<eng::Vec3>(
+          &owner, v, [v] { return *v; }, [v](const eng::Vec3& x) { *v = x; }, eng::Vec3{1, 2, 3}, 1)
         .SetEase(eng::Ease::OutBack)
         .SetLoops(-1, eng::LoopType::Yoyo);
   }
@@ -37,7 +38,9 @@ void BM_TweenCreateAndFinish(benchmark::State& state) {
   Owner owner;
   float x = 0;
   for (auto _ : state) {
-    tm.FromTo<float>(&owner, &x, [&x](const float& v) { x = v; }, 0.0f, 1.0f, 0).OnComplete([] {});
+    tm.FromTo<float>(
+          &owner, &x, [&x](const float& v) { x = v; }, 0.0f, 1.0f, 0)
+        .OnComplete([] {});
     tm.Tick(1 / 60.0f, 1 / 60.0f);
   }
   benchmark::DoNotOptimize(x);

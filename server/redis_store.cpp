@@ -99,8 +99,8 @@ public:
   std::optional<CloudValue> Get(int64_t account, const std::string& key) override {
     std::string t = Tag(account);
     // Both fields in one script so the value and its version belong together.
-    auto r = Cmd({"EVAL", "return {redis.call('HGET', KEYS[1], ARGV[1]), redis.call('HGET', KEYS[2], ARGV[1])}",
-                  "2", t + "cloud", t + "ver", key});
+    auto r = Cmd({"EVAL", "return {redis.call('HGET', KEYS[1], ARGV[1]), redis.call('HGET', KEYS[2], ARGV[1])}", "2",
+                  t + "cloud", t + "ver", key});
     if (r->elements != 2 || r->element[0]->type != REDIS_REPLY_STRING) return std::nullopt;
     return CloudValue{Str(r->element[0]), std::stoll(Str(r->element[1]))};
   }
@@ -133,7 +133,8 @@ public:
     lock.unlock();
     int64_t seq = Seq(account);
     lock.lock();
-    while (seq <= since && !_stopping && _waiters[account].latest <= since && std::chrono::steady_clock::now() < until) {
+    while (seq <= since && !_stopping && _waiters[account].latest <= since &&
+           std::chrono::steady_clock::now() < until) {
       // In slices: a message lost while the subscription reconnects is caught by the read below.
       auto slice = std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(5));
       _changed.wait_until(lock, slice);

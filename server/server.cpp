@@ -52,8 +52,7 @@ std::string RandomHex(size_t bytes) {
 
 std::string HashVerifier(const std::string& verifier) {
   unsigned char h[32];
-  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), nullptr,
-                     0);
+  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), nullptr, 0);
   return Hex(h, sizeof h);
 }
 
@@ -259,8 +258,9 @@ struct Server::Impl {
       return Fail(res, 400, "name and password are wanted as strings");
     if (auto why = NameProblem(name); !why.empty()) return Fail(res, 400, why);
     if (password.size() < kMinPassword || password.size() > kMaxPassword)
-      return Fail(res, 400, "the password must be " + std::to_string(kMinPassword) + " to " +
-                                std::to_string(kMaxPassword) + " bytes long");
+      return Fail(res, 400,
+                  "the password must be " + std::to_string(kMinPassword) + " to " + std::to_string(kMaxPassword) +
+                      " bytes long");
     std::string key = NameKey(name);
     if (store->FindAccount(key)) return Fail(res, 409, "that name is taken");
     auto id = store->CreateAccount(name, key, HashPassword(password));
@@ -436,8 +436,7 @@ Server::Server(ServerOptions options, std::unique_ptr<Store> store)
 
   if (!o.certFile.empty() && !o.keyFile.empty())
     _impl->http = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
-  else
-    _impl->http = std::make_unique<httplib::Server>();
+  else _impl->http = std::make_unique<httplib::Server>();
   auto& http = *_impl->http;
   Impl* impl = _impl.get();
   int threads = std::max(4, o.threads);
@@ -482,7 +481,7 @@ Server::Server(ServerOptions options, std::unique_ptr<Store> store)
   http.Put(R"(/v1/cloud/([^/]+))", guard(&Impl::PutKey));
   http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
-    const char* why = res.status == 413 ? "the body is larger than 1 MB"
+    const char* why = res.status == 413   ? "the body is larger than 1 MB"
                       : res.status == 404 ? "no such address"
                                           : "the request cannot be served";
     Fail(res, res.status, why);

@@ -38,8 +38,8 @@ struct CloudValue {
 };
 
 struct PutResult {
-  bool ok = false;       // false: `expected` was not the current version
-  int64_t version = 0;   // the new version, or the current one when refused
+  bool ok = false;      // false: `expected` was not the current version
+  int64_t version = 0;  // the new version, or the current one when refused
 };
 
 struct BoardEntry {

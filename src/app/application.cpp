@@ -14,7 +14,9 @@ void Application::Quit() {
 bool Application::IsQuitting() { return eng::Engine::Exists() && eng::Engine::Get().quitRequested; }
 
 // A desktop has no runtime permissions: the request is only noted.
-void Application::RequestPermission(const std::string& permission) { eng::Log("[QZ] permission requested: " + permission); }
+void Application::RequestPermission(const std::string& permission) {
+  eng::Log("[QZ] permission requested: " + permission);
+}
 
 void Application::OnApplicationPause(bool paused) {
   if (paused == _paused) return;

@@ -137,8 +137,8 @@ bool GameOptions::Parse(const std::vector<std::string>& args, GameOptions& o, st
       if (!next(v)) return false;
       int w = 0, h = 0;
       char x = 0, tail = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') || w < 100 ||
-          h < 100 || w > 8192 || h > 8192) {
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') || w < 100 || h < 100 ||
+          w > 8192 || h > 8192) {
         error = "--size wants WxH, e.g. 1080x1920";
         return false;
       }
@@ -295,11 +295,11 @@ void GameHost::OpenStartLevel() {
   const StageLeveles* levels = stages.Find(stage);
   if (!levels || level < 0 || level >= static_cast<int>(levels->list.size())) {
     ++errors;
-    eng::LogError("--level " + std::to_string(stage) + " " + std::to_string(level) +
-                  ": the content of this language has stages 1 to " + std::to_string(stages.Count()) +
-                  (levels ? " and levels 0 to " + std::to_string(levels->list.size() - 1) + " in stage " +
-                                std::to_string(stage)
-                          : std::string()));
+    eng::LogError(
+        "--level " + std::to_string(stage) + " " + std::to_string(level) +
+        ": the content of this language has stages 1 to " + std::to_string(stages.Count()) +
+        (levels ? " and levels 0 to " + std::to_string(levels->list.size() - 1) + " in stage " + std::to_string(stage)
+                : std::string()));
     _engine->quitRequested = true;
     return;
   }
@@ -324,17 +324,14 @@ eng::Vec2 GameHost::CanvasToPx(eng::Vec2 p) const {
 std::string GameHost::Dump() {
   nlohmann::ordered_json j;
   auto* sm = SceneManager::Existing();
-  if (sm && sm->IsInitialized())
-    j["scene"] = SceneKindName(sm->CurrentSceneKind());
-  else
-    j["scene"] = nullptr;
+  if (sm && sm->IsInitialized()) j["scene"] = SceneKindName(sm->CurrentSceneKind());
+  else j["scene"] = nullptr;
   auto* pm = PopupManager::Existing();
   j["popups"] = pm ? pm->StackNames() : std::vector<std::string>{};
   j["queue"] = pm ? pm->QueueNames() : std::vector<std::string>{};
   if (GameDataManager::Instance().isInit)
     j["record"] = nlohmann::ordered_json::parse(GameDataManager::userInfoCache.ToJsonText());
-  else
-    j["record"] = nullptr;
+  else j["record"] = nullptr;
   std::vector<std::string> texts;
   eng::DrawUI(nullptr, &texts);
   j["texts"] = texts;
@@ -361,7 +358,7 @@ std::vector<std::string> GameHost::TappableButtons() {
   std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
     if (!n->ActiveSelf() || n->IsDestroyed()) return;
     if (auto* b = n->GetComponent<eng::Button>(); b && b->IsInteractable() && eng::IsVisible(n) &&
-        std::find(names.begin(), names.end(), n->name) == names.end()) {
+                                                  std::find(names.begin(), names.end(), n->name) == names.end()) {
       for (eng::Node* hit = eng::PointerSystem::Raycast(eng::ScreenBounds(n).Center()); hit; hit = hit->Parent())
         if (hit == n) {
           names.push_back(n->name);
@@ -386,7 +383,8 @@ std::string GameHost::TouchSwallowedBy(eng::Vec2 px, const eng::Node* meant) {
   // A popup or the dimming layer under it, which takes every touch around the popup.
   auto popupOf = [&](const eng::Node* n) -> std::string {
     for (; n; n = n->Parent()) {
-      if (n->GetComponent<Dimming>()) return top.empty() ? std::string("the dimming of a popup on its way") : "the dimming of popup " + top;
+      if (n->GetComponent<Dimming>())
+        return top.empty() ? std::string("the dimming of a popup on its way") : "the dimming of popup " + top;
       if (meant && n->GetComponent<PopupBase>()) return "popup " + n->name;
     }
     return "";
@@ -492,7 +490,8 @@ bool GameHost::RunCommand(const std::string& raw, std::ostream& out) {
 }
 
 int GameHost::ExitStatus() const {
-  if (errors > 0) eng::LogError(std::to_string(errors) + " failure" + (errors == 1 ? "" : "s") + " in this run: exit status 1");
+  if (errors > 0)
+    eng::LogError(std::to_string(errors) + " failure" + (errors == 1 ? "" : "s") + " in this run: exit status 1");
   return errors > 0 ? 1 : 0;
 }
 

@@ -21,15 +21,15 @@ class Node;
 
 struct GameOptions {
   bool headless = false;
-  bool help = false;             // --help: print the usage and the commands
-  bool version = false;          // --version: print the version
-  std::string dataDir;           // empty: the user's data folder
-  int width = 0, height = 0;     // 0: 540 x 960 window, 1080 x 1920 headless
-  std::string systemLanguage;    // empty: from the system
+  bool help = false;           // --help: print the usage and the commands
+  bool version = false;        // --version: print the version
+  std::string dataDir;         // empty: the user's data folder
+  int width = 0, height = 0;   // 0: 540 x 960 window, 1080 x 1920 headless
+  std::string systemLanguage;  // empty: from the system
   std::optional<unsigned> seed;
-  std::string scriptFile;        // empty: standard input (headless) or none (window)
+  std::string scriptFile;                         // empty: standard input (headless) or none (window)
   std::optional<std::pair<int, int>> startLevel;  // --level STAGE LEVEL
-  std::string serviceUrl;        // --service URL: the game service; empty: the serviceUrl setting
+  std::string serviceUrl;                         // --service URL: the game service; empty: the serviceUrl setting
 
   // Parses the command line; false with `error` set on a bad argument.
   static bool Parse(const std::vector<std::string>& args, GameOptions& out, std::string& error);
@@ -96,7 +96,7 @@ private:
   void OpenStartLevel();
   GameOptions _opt;
   std::unique_ptr<eng::DirLock> _dirLock;  // one game per data folder; released last
-  bool _closed = false;                     // CloseForExit ran
+  bool _closed = false;                    // CloseForExit ran
   std::unique_ptr<eng::Preferences> _prefs;
   std::unique_ptr<eng::Engine> _engine;
   std::unique_ptr<eng::IWindow> _window;

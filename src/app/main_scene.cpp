@@ -98,7 +98,8 @@ void Main::Start() {
     auto& user = GameDataManager::userInfoCache;
     auto& stages = ProtectedPromplems::Instance().allStageData;
     for (int lan = 0; lan < 3; ++lan) {
-      int count = lan < static_cast<int>(stages.size()) ? static_cast<int>(stages[static_cast<size_t>(lan)].Count()) : 0;
+      int count =
+          lan < static_cast<int>(stages.size()) ? static_cast<int>(stages[static_cast<size_t>(lan)].Count()) : 0;
       if (user.maxSL.size() > static_cast<size_t>(lan)) user.maxSL[static_cast<size_t>(lan)] = StageLevel(count + 1, 0);
       if (user.clearStage.size() > static_cast<size_t>(lan)) {
         auto& list = user.clearStage[static_cast<size_t>(lan)].list;

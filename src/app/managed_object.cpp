@@ -35,8 +35,8 @@ void CanvasRootObject::SetActiveCanvasGroup(bool enable, float fadeTime) {
   float target = enable ? 1.0f : 0.0f;
   if (fadeTime != 0) {
     eng::CanvasGroup* g = group;
-    eng::Tweens().To<float>(this, g, [g] { return g->alpha; }, [g](const float& a) { g->alpha = a; }, target,
-                            fadeTime);
+    eng::Tweens().To<float>(
+        this, g, [g] { return g->alpha; }, [g](const float& a) { g->alpha = a; }, target, fadeTime);
   } else {
     group->alpha = target;
   }

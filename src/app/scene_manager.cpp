@@ -134,7 +134,9 @@ void Title::Release() {
 
 void Title::OnPressedBackKey() { Application::Quit(); }
 
-void Title::StartInvoke(float time) { eng::Invoke(this, "ChangeScene", time, [this] { ChangeScene(); }); }
+void Title::StartInvoke(float time) {
+  eng::Invoke(this, "ChangeScene", time, [this] { ChangeScene(); });
+}
 
 void Title::StopInvoke() { eng::CancelInvoke(this); }
 

@@ -91,7 +91,8 @@ bool ParseBuiltin(const ScriptLine& l, BuiltinCommand& o, std::string& error) {
     return true;
   }
   if (c == "clock") {
-    if (a.size() != 2 || !eng::LocalDateTime::Parse(a[0] + " " + a[1], o.time)) return usage("clock YYYY-MM-DD HH:MM:SS");
+    if (a.size() != 2 || !eng::LocalDateTime::Parse(a[0] + " " + a[1], o.time))
+      return usage("clock YYYY-MM-DD HH:MM:SS");
     o.kind = K::Clock;
     return true;
   }
@@ -122,7 +123,8 @@ std::string RunnerHelpText() {
       help.insert(nl + 1, std::string(25, ' '));
     options += left + help + "\n";
   }
-  return usage + "\n\n" + options + "\n" + R"(Commands (headless; coordinates are canvas units of the 1080 x 1920 reference, origin top-left; times are
+  return usage + "\n\n" + options + "\n" +
+         R"(Commands (headless; coordinates are canvas units of the 1080 x 1920 reference, origin top-left; times are
 game seconds, 0 to 86400):
   advance SECONDS               run frames of 1/60 s for that much game time
   press X Y                     put the finger down

@@ -5,9 +5,10 @@
 #include "engine/res/resources.h"
 
 namespace {
-const char* kNames[kEffectSoundCount] = {"WordSelect", "ButtonClick", "Gauge", "Stamp", "AlreadyFound", "Bonus",
-                                         "MapPlaced", "CorrectAnswer", "Hint", "Clear", "Wheel", "Coin",
-                                         "AirBalloon", "GiftBox", "Pop", "StageClear", "NewStage", "FullGauge"};
+const char* kNames[kEffectSoundCount] = {"WordSelect", "ButtonClick", "Gauge",         "Stamp",   "AlreadyFound",
+                                         "Bonus",      "MapPlaced",   "CorrectAnswer", "Hint",    "Clear",
+                                         "Wheel",      "Coin",        "AirBalloon",    "GiftBox", "Pop",
+                                         "StageClear", "NewStage",    "FullGauge"};
 std::shared_ptr<eng::AudioClip> LoadClip(const std::string& resPath, bool music) {
   auto file = eng::Resources::FindFile(resPath, {".ogg", ".wav", ".mp3"});
   if (!file) return nullptr;
@@ -51,10 +52,8 @@ void SoundManager::SetSound(SoundType soundType, bool isOn) {
 }
 
 void SoundManager::ApplySetting() {
-  if (_isBGMOn)
-    PlayBGM();
-  else
-    StopBGM();
+  if (_isBGMOn) PlayBGM();
+  else StopBGM();
 }
 
 void SoundManager::PlayBGM() {

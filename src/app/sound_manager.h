@@ -9,8 +9,24 @@
 enum class SoundType : int { Bgm = 0, SFX = 1 };
 
 enum class EffectSound : int {
-  WordSelect = 0, ButtonClick, Gauge, Stamp, AlreadyFound, Bonus, MapPlaced, CorrectAnswer, Hint, Clear, Wheel,
-  Coin, AirBalloon, GiftBox, Pop, StageClear, NewStage, FullGauge
+  WordSelect = 0,
+  ButtonClick,
+  Gauge,
+  Stamp,
+  AlreadyFound,
+  Bonus,
+  MapPlaced,
+  CorrectAnswer,
+  Hint,
+  Clear,
+  Wheel,
+  Coin,
+  AirBalloon,
+  GiftBox,
+  Pop,
+  StageClear,
+  NewStage,
+  FullGauge
 };
 constexpr int kEffectSoundCount = 18;
 const char* EffectSoundName(EffectSound e);

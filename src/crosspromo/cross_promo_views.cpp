@@ -27,8 +27,9 @@ void StartPulse(eng::Component* owner, eng::Node* button) {
   button->rect.localScale = {1, 1, 1};
   eng::Vec3* scale = &button->rect.localScale;
   eng::Tweens()
-      .To<eng::Vec3>(owner, button, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
-                     eng::Vec3{0.95f, 0.95f, 1}, 0.4f)
+      .To<eng::Vec3>(
+          owner, button, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
+          eng::Vec3{0.95f, 0.95f, 1}, 0.4f)
       .SetEase(eng::Ease::InOutSine)
       .SetLoops(-1, eng::LoopType::Yoyo);
 }
@@ -293,8 +294,8 @@ eng::Routine CrossBanner::SlideIn() {
   if (!_model) co_return;
   eng::Vec2* pos = &node->rect.anchoredPosition;
   pos->x = -960;
-  co_await eng::Tweens().To<float>(this, pos, [pos] { return pos->x; }, [pos](const float& x) { pos->x = x; }, 0.0f,
-                                   0.4f);
+  co_await eng::Tweens().To<float>(
+      this, pos, [pos] { return pos->x; }, [pos](const float& x) { pos->x = x; }, 0.0f, 0.4f);
   _iconAni.Stop();
   _iconAni = eng::StartRoutine(this, IconAnimation());
   co_await eng::NextFrame();

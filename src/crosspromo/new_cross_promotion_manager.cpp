@@ -92,10 +92,8 @@ eng::Routine NewCrossPromotionManager::InitNewCrossPromotionManager(bool interSh
     o.allowFileUrls = _fileBase;
     _web = std::make_unique<eng::WebClient>(o);
   }
-  if (base.empty())
-    eng::Log("[QZ] promotions: no catalogue address configured");
-  else
-    co_await DownloadPromoList();
+  if (base.empty()) eng::Log("[QZ] promotions: no catalogue address configured");
+  else co_await DownloadPromoList();
   eng::Log("_crossAppDic. COUNT :" + std::to_string(_crossAppDic[CrossPromoType::video].size()));
   if (downVideo && !_crossAppDic[CrossPromoType::video].empty()) {
     _curVideoModel = std::make_shared<VideoModel>();
@@ -123,8 +121,8 @@ eng::Routine NewCrossPromotionManager::InitNewCrossPromotionManager(bool interSh
 }
 
 std::shared_ptr<eng::WebRequestState> NewCrossPromotionManager::StartRequest(const std::string& url,
-                                                                           const std::string& toFile,
-                                                                           eng::WebLimits limits) {
+                                                                             const std::string& toFile,
+                                                                             eng::WebLimits limits) {
   if (toFile.empty()) return _web->Get(url, {}, {}, limits);
   return _web->GetToFile(url, toFile, {}, limits);
 }
@@ -262,8 +260,7 @@ eng::Routine NewCrossPromotionManager::DownloadBanner() {
 
 eng::Routine NewCrossPromotionManager::PrepareBannerVideo(bool bannerVideoShow) {
   std::shared_ptr<BannerVideoModel> model = _curBannerVideoModel;
-  std::string f =
-      Util::GetResourceBaseAppURL(CrossPromoType::banner_video, PickFolder(CrossPromoType::banner_video));
+  std::string f = Util::GetResourceBaseAppURL(CrossPromoType::banner_video, PickFolder(CrossPromoType::banner_video));
   co_await DownloadVideo(f + "content.mp4", BannerVideoFile());
   if (_curDownloadPath.empty()) co_return;
   model->videoPath = _curDownloadPath;
@@ -359,11 +356,8 @@ void NewCrossPromotionManager::ReleaseAssets(CrossPromoType type) {
         if (BannerVideo* v = GetBannerVideo(i)) v->Unbind();
       _curBannerVideoModel.reset();
       break;
-    case CrossPromoType::inter:
-      _curInterModel.reset();
-      break;
-    default:
-      return;
+    case CrossPromoType::inter: _curInterModel.reset(); break;
+    default: return;
   }
   // Pictures and decoders go with their last reference.
   _released[static_cast<size_t>(type)] = true;
@@ -399,17 +393,15 @@ nlohmann::ordered_json NewCrossPromotionManager::Dump() {
   j["inter"] = KindDump(_curInterModel && _curInterModel->IsDownDone(), ChosenFolder(CrossPromoType::inter));
   j["video"] = KindDump(_curVideoModel && _curVideoModel->IsDownDone(), ChosenFolder(CrossPromoType::video));
   j["banner"] = KindDump(_curBannerModel && _curBannerModel->IsDownDone(), ChosenFolder(CrossPromoType::banner));
-  j["banner_video"] = KindDump(_curBannerVideoModel && _curBannerVideoModel->IsDownDone(),
-                               ChosenFolder(CrossPromoType::banner_video));
+  j["banner_video"] =
+      KindDump(_curBannerVideoModel && _curBannerVideoModel->IsDownDone(), ChosenFolder(CrossPromoType::banner_video));
   nlohmann::ordered_json icons = nlohmann::ordered_json::array();
   for (const std::string& f : _crossAppDic[CrossPromoType::banner_icon]) icons.push_back(f);
-  j["banner_icon"] = {{"ready", !bannerIconModelList.empty()}, {"count", bannerIconModelList.size()},
-                      {"folders", icons}};
+  j["banner_icon"] = {
+      {"ready", !bannerIconModelList.empty()}, {"count", bannerIconModelList.size()}, {"folders", icons}};
   nlohmann::ordered_json view = nullptr;
-  if (HasActiveVideoView())
-    view = "video";
-  else if (HasActiveFullScreenView())
-    view = "inter";
+  if (HasActiveVideoView()) view = "video";
+  else if (HasActiveFullScreenView()) view = "inter";
   nlohmann::ordered_json banners = nlohmann::ordered_json::array();
   for (int i = 0; i < 2; ++i) {
     BannerVideo* b = GetBannerVideo(i);
@@ -428,8 +420,7 @@ void AddCrossPromotionDumpMember() {
   added = true;
   // Downloads take real time while a script runs frames as fast as it can: this lets the network catch up with
   // frames of no game time, so nothing on screen moves meanwhile.
-  GameHost::AddCommand([](const std::string& cmd, const std::vector<std::string>& args, std::ostream&,
-                          GameHost& host) {
+  GameHost::AddCommand([](const std::string& cmd, const std::vector<std::string>& args, std::ostream&, GameHost& host) {
     if (cmd != "wait-promotions") return false;
     double limit = 10;
     if (!args.empty()) {

@@ -54,14 +54,13 @@ void CloudServiceManager::InitCloudServiceManager() {
     Kit().OnCloudUserChanged([this](bool available) { OnKeyValueStoreInitialised(available); });
     Kit().OnCloudDataChanged(
         [this](const std::vector<std::string>* keys, int reason) { OnKeyValueStoreChanged(keys, reason); });
-    GameDataManager::Instance().SetCloudSaveHook([this](const std::string& json) { SaveUserDataToCloudStoreData(json); });
+    GameDataManager::Instance().SetCloudSaveHook(
+        [this](const std::string& json) { SaveUserDataToCloudStoreData(json); });
   }
   _cloudInitState = CloudServiceInitState::None;
   IsPauseSaving = false;
-  if (!GameDataManager::userInfoCache.isPlayServiceFailed)
-    Kit().Synchronize();
-  else
-    _cloudInitState = CloudServiceInitState::Fail;
+  if (!GameDataManager::userInfoCache.isPlayServiceFailed) Kit().Synchronize();
+  else _cloudInitState = CloudServiceInitState::Fail;
 }
 
 void CloudServiceManager::OnKeyValueStoreInitialised(bool available) {

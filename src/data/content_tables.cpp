@@ -151,10 +151,8 @@ void ReadList(const json& j, const char* name, std::vector<T>& out, const std::s
   std::vector<T> list;
   for (size_t i = 0; i < v->size(); ++i) {
     T item{};
-    if (Get((*v)[i], item))
-      list.push_back(std::move(item));
-    else
-      Bad(where + "." + name + "[" + std::to_string(i) + "]", "wrong type, skipped");
+    if (Get((*v)[i], item)) list.push_back(std::move(item));
+    else Bad(where + "." + name + "[" + std::to_string(i) + "]", "wrong type, skipped");
   }
   out = std::move(list);
 }
@@ -270,9 +268,9 @@ const ColorData* CountryClass::Theme() const {
 }
 
 #define KES_THEME_ACCESSOR(Type, Name, field) \
-  Type CountryClass::Name() const {          \
-    const ColorData* t = Theme();            \
-    return t ? t->field : Type{};            \
+  Type CountryClass::Name() const {           \
+    const ColorData* t = Theme();             \
+    return t ? t->field : Type{};             \
   }
 KES_THEME_ACCESSOR(eng::Color, TextColor, textColor)
 KES_THEME_ACCESSOR(std::vector<eng::Color>, BtnColor, btnColor)
@@ -317,8 +315,8 @@ float ValuePercent::RandomValue(float lo, float hi) {
   // Without the game's generator (the content tool): a fixed sequence, never one that differs per run.
   static std::mt19937 gen{12345};
   // u over the closed interval [0, 1], so both ends can be drawn.
-  float u = static_cast<float>(gen() - std::mt19937::min()) /
-            static_cast<float>(std::mt19937::max() - std::mt19937::min());
+  float u =
+      static_cast<float>(gen() - std::mt19937::min()) / static_cast<float>(std::mt19937::max() - std::mt19937::min());
   float r = lo + (hi - lo) * u;
   return r > hi ? hi : r;
 }
@@ -457,10 +455,8 @@ void ReadJson(const json& j, CommonSetting& out, const std::string& where) {
     return;
   }
   if (const json* v = Field(j, "defualtUserInfo", where)) {
-    if (v->is_object())
-      out.defualtUserInfoJson = *v;
-    else
-      Bad(where + ".defualtUserInfo", "not an object, default kept");
+    if (v->is_object()) out.defualtUserInfoJson = *v;
+    else Bad(where + ".defualtUserInfo", "not an object, default kept");
   }
   Read(j, "hintCost", out.hintCost, where);
   if (const json* v = Field(j, "screenVectorList", where)) {
@@ -507,8 +503,8 @@ json ToJson(const ColorGradient& g) {
 }
 
 json ToJson(const Stage& v) {
-  return json{{"level", v.level}, {"map", v.map}, {"answers", StringListJson(v.answers)},
-              {"bonus", StringListJson(v.bonus)}};
+  return json{
+      {"level", v.level}, {"map", v.map}, {"answers", StringListJson(v.answers)}, {"bonus", StringListJson(v.bonus)}};
 }
 
 json ToJson(const StageDic& v) {
@@ -529,15 +525,24 @@ json ToJson(const StageData& v) {
 }
 
 json ToJson(const ColorData& v) {
-  return json{{"textColor", ToJson(v.textColor)},           {"btnColor", ColorsJson(v.btnColor)},
-              {"openBtnColor", ColorsJson(v.openBtnColor)}, {"lockBtnColor", ColorsJson(v.lockBtnColor)},
-              {"clearCellColor", ToJson(v.clearCellColor)}, {"bgColor", ToJson(v.bgColor)},
-              {"closeBtnColor", ToJson(v.closeBtnColor)},   {"nextBtnColor", ToJson(v.nextBtnColor)},
-              {"particleColor", ToJson(v.particleColor)},   {"mainColor", ToJson(v.mainColor)},
-              {"subColor", ToJson(v.subColor)},             {"outDropColor", ToJson(v.outDropColor)},
-              {"gradient", SpriteJson(v.gradient)},         {"plateColor", ToJson(v.plateColor)},
-              {"tileColor", ToJson(v.tileColor)},           {"letterColor", ToJson(v.letterColor)},
-              {"pickColor", ToJson(v.pickColor)},           {"cellColor", ToJson(v.cellColor)}};
+  return json{{"textColor", ToJson(v.textColor)},
+              {"btnColor", ColorsJson(v.btnColor)},
+              {"openBtnColor", ColorsJson(v.openBtnColor)},
+              {"lockBtnColor", ColorsJson(v.lockBtnColor)},
+              {"clearCellColor", ToJson(v.clearCellColor)},
+              {"bgColor", ToJson(v.bgColor)},
+              {"closeBtnColor", ToJson(v.closeBtnColor)},
+              {"nextBtnColor", ToJson(v.nextBtnColor)},
+              {"particleColor", ToJson(v.particleColor)},
+              {"mainColor", ToJson(v.mainColor)},
+              {"subColor", ToJson(v.subColor)},
+              {"outDropColor", ToJson(v.outDropColor)},
+              {"gradient", SpriteJson(v.gradient)},
+              {"plateColor", ToJson(v.plateColor)},
+              {"tileColor", ToJson(v.tileColor)},
+              {"letterColor", ToJson(v.letterColor)},
+              {"pickColor", ToJson(v.pickColor)},
+              {"cellColor", ToJson(v.cellColor)}};
 }
 
 json ToJson(const CountryClass& v) {

@@ -29,7 +29,9 @@ struct StageLevel {
   constexpr bool Equals(const StageLevel& o) const { return *this == o; }
   // Equality with a value of any other type is false.
   template <class T>
-  constexpr bool Equals(const T&) const { return false; }
+  constexpr bool Equals(const T&) const {
+    return false;
+  }
 
   // Lexicographic, stage first. Only ==, <= and >= are defined on purpose.
   constexpr bool operator<=(const StageLevel& o) const {

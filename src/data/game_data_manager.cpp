@@ -151,10 +151,8 @@ UserInfo GameDataManager::LoadDataFromJson(SaveDataType saveDataType, const User
     for (Slot& s : slots) {
       if (chosen || !s.text || (s.state == Slot::Good || s.state == Slot::NoChecksum) != trusted) continue;
       problems.clear();
-      if (UserInfo::TryParse(*s.text, record, &problems))
-        chosen = &s;
-      else
-        s.unreadable = true;
+      if (UserInfo::TryParse(*s.text, record, &problems)) chosen = &s;
+      else s.unreadable = true;
     }
   }
   for (Slot& s : slots) {
@@ -196,15 +194,12 @@ void GameDataManager::KeepAside(const std::string& key, const std::string& text,
   if (!prefs) return;
   DateTime t = eng::Device::Now();
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   std::string base = key + "." + tag + "-" + stamp;
   std::string name = base;
   for (int n = 2; prefs->HasKey(name); ++n) name = base + "-" + std::to_string(n);
-  if (prefs->SetString(name, text))
-    eng::LogError("[DB] the stored text is kept under \"" + name + "\"");
-  else
-    eng::LogError("[DB] keeping the stored text under \"" + name + "\" failed");
+  if (prefs->SetString(name, text)) eng::LogError("[DB] the stored text is kept under \"" + name + "\"");
+  else eng::LogError("[DB] keeping the stored text under \"" + name + "\" failed");
 }
 
 bool GameDataManager::SaveDataToJson(const UserInfo& data, bool isSaveWithCloud) {

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr size_t kBlock = 16;
-constexpr size_t kBatch = 1024;  // strings decrypted together: their buffers stay in cache
-constexpr size_t kAhead = 8;  // strings read ahead of the one being worked on
+constexpr size_t kBatch = 1024;          // strings decrypted together: their buffers stay in cache
+constexpr size_t kAhead = 8;             // strings read ahead of the one being worked on
 constexpr size_t kMaxFailureLines = 20;  // a wrong key fails every string: say so a few times, then count
 
 struct CtxDeleter {
@@ -138,18 +138,14 @@ void Xor16(unsigned char* p, const unsigned char* q) {
 uint64_t HeadMask(unsigned k) {
   if (k >= 8) return ~uint64_t{0};
   if (k == 0) return 0;
-  if constexpr (std::endian::native == std::endian::little)
-    return ~uint64_t{0} >> (8 * (8 - k));
-  else
-    return ~uint64_t{0} << (8 * (8 - k));
+  if constexpr (std::endian::native == std::endian::little) return ~uint64_t{0} >> (8 * (8 - k));
+  else return ~uint64_t{0} << (8 * (8 - k));
 }
 uint64_t TailMask(unsigned k) {
   if (k >= 8) return ~uint64_t{0};
   if (k == 0) return 0;
-  if constexpr (std::endian::native == std::endian::little)
-    return ~uint64_t{0} << (8 * (8 - k));
-  else
-    return ~uint64_t{0} >> (8 * (8 - k));
+  if constexpr (std::endian::native == std::endian::little) return ~uint64_t{0} << (8 * (8 - k));
+  else return ~uint64_t{0} >> (8 * (8 - k));
 }
 
 // True when the n bytes at p are all ASCII. Reads whole 8-byte words up to the next multiple of 8: callers pass
@@ -415,10 +411,8 @@ bool ProtectedPromplems::LoadKeyText(std::string& out) {
 
 const std::string& ProtectedPromplems::keyValue() {
   if (!_keyLoaded) {
-    if (LoadKeyText(_key))
-      _keyLoaded = true;
-    else
-      eng::LogError("[DB] the text asset \"key\" is missing: level content cannot be read");
+    if (LoadKeyText(_key)) _keyLoaded = true;
+    else eng::LogError("[DB] the text asset \"key\" is missing: level content cannot be read");
   }
   return _key;
 }
@@ -476,8 +470,8 @@ void ProtectedPromplems::PreInit() {
     for (int s = 1; s <= static_cast<int>(src.Count()); ++s) {
       const StageLeveles* levels = src.Find(s);
       if (!levels) {
-        eng::LogError("[DB] ProtectedPromplems: language " + std::to_string(i) + " has no stage " +
-                      std::to_string(s) + "; its stages from there on are left out");
+        eng::LogError("[DB] ProtectedPromplems: language " + std::to_string(i) + " has no stage " + std::to_string(s) +
+                      "; its stages from there on are left out");
         break;
       }
       taken[i].push_back(levels);

@@ -26,8 +26,7 @@ DateTime UserInfo::MinDateTime() { return DateTime{1, 1, 1, 0, 0, 0}; }
 
 std::string UserInfo::FormatDateTime(const DateTime& t) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return buf;
 }
 
@@ -53,8 +52,8 @@ bool UserInfo::ParseDateTime(const std::string& text, DateTime& out) {
     return v;
   };
   DateTime t{num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
-  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) ||
-      t.hour > 23 || t.minute > 59 || t.second > 59)
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour > 23 ||
+      t.minute > 59 || t.second > 59)
     return false;
   out = t;
   return true;
@@ -239,7 +238,8 @@ int NotNegative(NullableList<int>& list, const char* name) {
   int fixes = 0;
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i] < 0) {
-      fixes += Fixed(std::string(name) + "[" + std::to_string(i) + "]", std::to_string(list[i]) + " is below 0, set to 0");
+      fixes +=
+          Fixed(std::string(name) + "[" + std::to_string(i) + "]", std::to_string(list[i]) + " is below 0, set to 0");
       list[i] = 0;
     }
   return fixes;
@@ -450,7 +450,10 @@ namespace {
 
 class TextWriter {
 public:
-  explicit TextWriter(size_t reserve) { _out.reserve(reserve); _out += '{'; }
+  explicit TextWriter(size_t reserve) {
+    _out.reserve(reserve);
+    _out += '{';
+  }
   void Raw(const char* name, const std::string& valueText) {
     if (_out.size() > 1) _out += ',';
     _out += '"';
@@ -459,7 +462,9 @@ public:
     _out += valueText;
   }
   template <class V>
-  void Member(const char* name, const V& v) { Raw(name, Dump(Out(v))); }
+  void Member(const char* name, const V& v) {
+    Raw(name, Dump(Out(v)));
+  }
 
   // A list of ListParent, each inner list through its cached text.
   template <class T>
@@ -666,7 +671,8 @@ public:
       }
       auto l = e.find("list");
       if (l == e.end() || l->is_null()) continue;
-      if (!GetVec(*l, out[i].list, innerPositions, entry + ".list")) Problem(entry + ".list: not a list, read as empty");
+      if (!GetVec(*l, out[i].list, innerPositions, entry + ".list"))
+        Problem(entry + ".list: not a list, read as empty");
     }
     return true;
   }
@@ -677,10 +683,8 @@ public:
     auto it = j.find(name);
     if (it == j.end()) return;
     T v = out;
-    if (Get(*it, v))
-      out = std::move(v);
-    else
-      Problem(std::string(name) + ": " + Describe(*it) + " where " + Expect(out) + " belongs, kept " + Shown(out));
+    if (Get(*it, v)) out = std::move(v);
+    else Problem(std::string(name) + ": " + Describe(*it) + " where " + Expect(out) + " belongs, kept " + Shown(out));
   }
   template <class T>
   void ListField(const J& j, const char* name, NullableList<T>& out) {
@@ -691,10 +695,8 @@ public:
       return;
     }
     std::vector<T> items;
-    if (GetVec(*it, items, true, name))
-      out = NullableList<T>(std::move(items));
-    else
-      Problem(std::string(name) + ": " + Describe(*it) + " where a list belongs, left absent");
+    if (GetVec(*it, items, true, name)) out = NullableList<T>(std::move(items));
+    else Problem(std::string(name) + ": " + Describe(*it) + " where a list belongs, left absent");
   }
   template <class T>
   void ParentsField(const J& j, const char* name, NullableList<ListParent<T>>& out, bool innerPositions) {
@@ -705,10 +707,8 @@ public:
       return;
     }
     std::vector<ListParent<T>> items;
-    if (GetParents(*it, items, innerPositions, name))
-      out = NullableList<ListParent<T>>(std::move(items));
-    else
-      Problem(std::string(name) + ": " + Describe(*it) + " where a list belongs, left absent");
+    if (GetParents(*it, items, innerPositions, name)) out = NullableList<ListParent<T>>(std::move(items));
+    else Problem(std::string(name) + ": " + Describe(*it) + " where a list belongs, left absent");
   }
 
 private:
@@ -824,7 +824,8 @@ std::string RepairText(const std::string& in, int& repairs) {
       continue;
     }
     if (inString) {
-      if (c == '\\' && i + 1 < in.size() && Utf8Length(in, i + 1) == 1 && static_cast<unsigned char>(in[i + 1]) >= 0x20) {
+      if (c == '\\' && i + 1 < in.size() && Utf8Length(in, i + 1) == 1 &&
+          static_cast<unsigned char>(in[i + 1]) >= 0x20) {
         out.append(in, i, 2);
         i += 2;
         continue;
@@ -866,8 +867,8 @@ bool UserInfo::TryParse(const std::string& text, UserInfo& out, std::vector<std:
     if (repairs == 0) return false;
     j = nlohmann::json::parse(repaired, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
-    const std::string what = "record: " + std::to_string(repairs) +
-                             " damaged bytes or numbers beyond any range, read as U+FFFD or null";
+    const std::string what =
+        "record: " + std::to_string(repairs) + " damaged bytes or numbers beyond any range, read as U+FFFD or null";
     eng::LogError("[DB] UserInfo." + what);
     if (problems) problems->push_back("UserInfo." + what);
   }

@@ -153,11 +153,11 @@ public:
 
   // Fields in declaration order (also the member order of the JSON text).
   int currentLan = 0;
-  NullableList<int> gameCnt;                  // per language: first clears of levels
-  NullableList<int> coin;                     // per language
-  NullableList<int> hintItem;                 // per language: free hints held
-  NullableList<int> gauges;                   // per language: gift gauge 0..100
-  NullableList<StageLevel> maxSL;             // per language: furthest stage and level
+  NullableList<int> gameCnt;       // per language: first clears of levels
+  NullableList<int> coin;          // per language
+  NullableList<int> hintItem;      // per language: free hints held
+  NullableList<int> gauges;        // per language: gift gauge 0..100
+  NullableList<StageLevel> maxSL;  // per language: furthest stage and level
   bool isReview = false;
   bool isPlayedTutorial = false;
   bool isPlayedTutorial2 = false;
@@ -168,8 +168,8 @@ public:
   bool isPlayServiceFailed = false;
   bool isBgmOn = true;
   bool isSfxOn = true;
-  NullableList<ListParent<eng::Vec2>> hintList;        // per language: (answer row, letter index) revealed
-  NullableList<ListParent<BonusData>> gettedBonusWords;  // per language: every bonus word found
+  NullableList<ListParent<eng::Vec2>> hintList;           // per language: (answer row, letter index) revealed
+  NullableList<ListParent<BonusData>> gettedBonusWords;   // per language: every bonus word found
   NullableList<ListParent<std::string>> bonusDictionary;  // per language: words in the bonus popup
   NullableList<ListParent<std::string>> dictionaries;     // per language: the word dictionary
   NullableList<ListParent<bool>> clearStage;              // per language: entry k is stage k + 1

@@ -58,8 +58,7 @@ bool ParseNumber(const std::string& s, T& v) {
 // Headless: "coins N" pays (or, negative, charges) N coins the short way; "coins N X Y" the full way, the
 // coins flying from X Y (reference canvas units, origin top-left) as rewards do.
 const bool kCoinsCommand = [] {
-  GameHost::AddCommand([](const std::string& cmd, const std::vector<std::string>& args, std::ostream&,
-                          GameHost& host) {
+  GameHost::AddCommand([](const std::string& cmd, const std::vector<std::string>& args, std::ostream&, GameHost& host) {
     if (cmd != "coins") return false;
     int n = 0;
     float x = 0, y = 0;
@@ -142,8 +141,9 @@ void CoinManager::SetCoin(int value) {
 void CoinManager::Shrink() {
   if (!coinTxt) return;
   eng::Vec3* scale = &coinTxt->node->rect.localScale;
-  eng::Tweens().To<eng::Vec3>(this, scale, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
-                              eng::Vec3{1, 1, scale->z}, kShrinkTime);
+  eng::Tweens().To<eng::Vec3>(
+      this, scale, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; }, eng::Vec3{1, 1, scale->z},
+      kShrinkTime);
 }
 
 void CoinManager::CountAndSave(int newVal, float setTime, float coinStartDelay, ParticleAttractorLinear* landing) {
@@ -151,9 +151,9 @@ void CoinManager::CountAndSave(int newVal, float setTime, float coinStartDelay, 
     int gen = ++_countGen;
     if (coinTxt) {
       eng::Vec3* scale = &coinTxt->node->rect.localScale;
-      eng::Tweens().To<eng::Vec3>(this, scale, [scale] { return *scale; },
-                                  [scale](const eng::Vec3& v) { *scale = v; },
-                                  eng::Vec3{kSwellScale, kSwellScale, scale->z}, setTime);
+      eng::Tweens().To<eng::Vec3>(
+          this, scale, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
+          eng::Vec3{kSwellScale, kSwellScale, scale->z}, setTime);
     }
     // From the number shown when the first coin lands, a share of the way for each coin that has landed.
     auto from = std::make_shared<std::optional<int>>();
@@ -169,8 +169,10 @@ void CoinManager::CountAndSave(int newVal, float setTime, float coinStartDelay, 
     // Coins that never arrive (the pull cut short by another payment) still leave the right total.
     eng::Invoke(this, "FinishLandingCount", coinStartDelay + kLandingTimeout, [this, gen, newVal] {
       if (gen != _countGen || coin == newVal) return;
-      eng::Tweens().To<int>(this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal,
-                            kShortSetTime).OnComplete([this] { Shrink(); });
+      eng::Tweens()
+          .To<int>(
+              this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal, kShortSetTime)
+          .OnComplete([this] { Shrink(); });
     });
   } else if (coinTxt) {
     eng::Vec3* scale = &coinTxt->node->rect.localScale;
@@ -178,14 +180,16 @@ void CoinManager::CountAndSave(int newVal, float setTime, float coinStartDelay, 
     auto set = [scale](const eng::Vec3& v) { *scale = v; };
     eng::Tweens().To<eng::Vec3>(this, scale, get, set, eng::Vec3{kSwellScale, kSwellScale, scale->z}, setTime);
     eng::Tweens()
-        .To<int>(this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal, setTime)
+        .To<int>(
+            this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal, setTime)
         .SetDelay(coinStartDelay)
         .OnComplete([this, scale, get, set] {
           eng::Tweens().To<eng::Vec3>(this, scale, get, set, eng::Vec3{1, 1, scale->z}, kShrinkTime);
         });
   } else {
     eng::Tweens()
-        .To<int>(this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal, setTime)
+        .To<int>(
+            this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, newVal, setTime)
         .SetDelay(coinStartDelay);
   }
   if (int* wallet = Wallet()) *wallet = newVal;
@@ -216,8 +220,8 @@ void CoinManager::ShowWallet() {
   int* wallet = Wallet();
   if (!wallet || *wallet == coin) return;
   eng::Tweens().Kill(&coin);
-  eng::Tweens().To<int>(this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, *wallet,
-                        kShortSetTime);
+  eng::Tweens().To<int>(
+      this, &coin, [this] { return coin; }, [this](const int& v) { SetCoin(v); }, *wallet, kShortSetTime);
   PlaySound();
 }
 

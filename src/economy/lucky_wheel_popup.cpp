@@ -70,7 +70,8 @@ void LuckyWhellPopup::PreInit() {
   ChangeBtns(false);
   myAnim = node->GetComponent<eng::Animator>();
   Instance = this;
-  AdManager::Instance()->AddAvailabilityListener(RewardPlacement::LuckyWheel, this, [this](bool on) { ChangeBtns(on); });
+  AdManager::Instance()->AddAvailabilityListener(RewardPlacement::LuckyWheel, this,
+                                                 [this](bool on) { ChangeBtns(on); });
 }
 
 void LuckyWhellPopup::ChangeBtns(bool _isOn) {
@@ -107,9 +108,12 @@ void LuckyWhellPopup::OnPressedAdsBtn() {
   }
   // The spin starts when the watched video closes; a cancelled one leaves the wheel waiting.
   eng::OwnerRef self(this);
-  AdManager::Instance()->ShowRewardVideo(RewardPlacement::LuckyWheel, [this, self] {
-    if (self.Alive() && isBackkeyOn && !isSpine) StartAnim();
-  }, nullptr);
+  AdManager::Instance()->ShowRewardVideo(
+      RewardPlacement::LuckyWheel,
+      [this, self] {
+        if (self.Alive() && isBackkeyOn && !isSpine) StartAnim();
+      },
+      nullptr);
 }
 
 float LuckyWhellPopup::StopAngle(int idx, int a) { return -(static_cast<float>(a) - 60.0f * idx - 50.0f + 1800.0f); }

@@ -19,7 +19,8 @@ void ParticleAttractorLinear::Awake() {
     // The nearest node of that name: a sibling's subtree before anything further out.
     for (eng::Node* n = node->Parent(); n && !Target(); n = n->Parent())
       if (eng::Node* t = n->FindDeep(_targetName)) SetTarget(t);
-    if (!Target()) eng::LogError("[QZ] ParticleAttractorLinear on " + node->Path() + ": no target named " + _targetName);
+    if (!Target())
+      eng::LogError("[QZ] ParticleAttractorLinear on " + node->Path() + ": no target named " + _targetName);
   }
 }
 
@@ -37,7 +38,8 @@ eng::Routine ParticleAttractorLinear::Pull(float dleay, float delay2) {
 
   _numParticlesAlive = _ps->GetParticles(_particles);
   _particleStartPosArr.resize(_particles.size());
-  for (int i = 0; i < _numParticlesAlive; ++i) _particleStartPosArr[static_cast<size_t>(i)] = _particles[static_cast<size_t>(i)].position;
+  for (int i = 0; i < _numParticlesAlive; ++i)
+    _particleStartPosArr[static_cast<size_t>(i)] = _particles[static_cast<size_t>(i)].position;
   _pullTotal = _numParticlesAlive;
   _landed = 0;
 

@@ -58,10 +58,10 @@ void DailyRewardPopup::Deserialize(const nlohmann::json& d) {
   }
   valuePercents.clear();
   for (const auto& e : list) {
-    if (e.is_object() && e.value("val", nlohmann::json()).is_number_integer() && e.value("per", nlohmann::json()).is_number())
+    if (e.is_object() && e.value("val", nlohmann::json()).is_number_integer() &&
+        e.value("per", nlohmann::json()).is_number())
       valuePercents.push_back({e["val"].get<int32_t>(), e["per"].get<float>()});
-    else
-      eng::LogError("[DB] daily gift: bad entry " + e.dump() + ", left out");
+    else eng::LogError("[DB] daily gift: bad entry " + e.dump() + ", left out");
   }
 }
 
@@ -125,17 +125,13 @@ void DailyRewardPopup::Exit() {
 }
 
 void DailyRewardPopup::OnPressedCloseButton() {
-  if (isOpen)
-    Colect();
-  else
-    PopupBase::OnPressedCloseButton();
+  if (isOpen) Colect();
+  else PopupBase::OnPressedCloseButton();
 }
 
 void DailyRewardPopup::OnPressedBackKey() {
-  if (isOpen)
-    Colect();
-  else
-    PopupBase::OnPressedBackKey();
+  if (isOpen) Colect();
+  else PopupBase::OnPressedBackKey();
 }
 
 void DailyRewardPopup::PlaySound() { SoundManager::Instance()->PlayEffect(EffectSound::GiftBox); }
@@ -258,9 +254,12 @@ void AdsPopup::OnPressedAdsBtn() {
     return;
   }
   eng::OwnerRef self(this);
-  AdManager::Instance()->ShowRewardVideo(RewardPlacement::GetCoin, [this, self] {
-    if (self.Alive()) GetCoin();
-  }, nullptr);
+  AdManager::Instance()->ShowRewardVideo(
+      RewardPlacement::GetCoin,
+      [this, self] {
+        if (self.Alive()) GetCoin();
+      },
+      nullptr);
 }
 
 void AdsPopup::GetCoin() {

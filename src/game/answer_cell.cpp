@@ -218,7 +218,8 @@ void AnswerCellParent::ClearWord(float firstLand, float step) {
     eng::Invoke(this, "ShowTutorial2", 2.0f, [this] { ShowTutorial2(); });
   }
   // The row's own flourish follows the last letter's pop.
-  float last = firstLand < 0 ? static_cast<float>(count + 2) * 0.1f : firstLand + step * static_cast<float>(count - 1) + 0.2f;
+  float last =
+      firstLand < 0 ? static_cast<float>(count + 2) * 0.1f : firstLand + step * static_cast<float>(count - 1) + 0.2f;
   eng::Invoke(this, "PlayParentAnim", last, [this] { PlayParentAnim(); });
 }
 

@@ -49,9 +49,9 @@ public:
   eng::Node* hintBlock = nullptr;
   eng::Node* answerBlock = nullptr;
   std::array<eng::Text*, 2> textObj{};  // the letter on the hint face and on the word face
-  eng::Image* emptyBg = nullptr;  // the empty cell, in the theme's cell colour so word lengths read
+  eng::Image* emptyBg = nullptr;        // the empty cell, in the theme's cell colour so word lengths read
   eng::Image* hintBg = nullptr;
-  eng::Image* answerBg = nullptr;  // the word face's background, tinted like the hint face's letters
+  eng::Image* answerBg = nullptr;                   // the word face's background, tinted like the hint face's letters
   std::array<std::shared_ptr<eng::Font>, 3> fonts;  // by content language
   const std::vector<CountryClass>* countries = nullptr;
   std::string myText;

@@ -70,9 +70,8 @@ void SolvingArea::SetAnswerCellParent() {
   if (n <= 10) {
     std::vector<std::string> S = words, G, K;
     // Every word from the first long one on stands alone in the left column.
-    auto firstLong = std::find_if(S.begin(), S.end(), [this](const std::string& w) {
-      return LetterCount(w) > possibleTwoLineCnt;
-    });
+    auto firstLong =
+        std::find_if(S.begin(), S.end(), [this](const std::string& w) { return LetterCount(w) > possibleTwoLineCnt; });
     G.assign(firstLong, S.end());
     S.erase(firstLong, S.end());
     std::reverse(G.begin(), G.end());

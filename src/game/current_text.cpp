@@ -66,8 +66,7 @@ void CurrentText::Awake() {
   if (eng::Node* n = node->FindDeep("bgImg")) bgImg = n->GetComponent<eng::Image>();
   fitter = node->GetComponent<ContentSizeFitter>();
   if (!fitter && currentTxt) fitter = currentTxt->node->GetComponent<ContentSizeFitter>();
-  if (fitter)
-    fitter->onFitted = [this](float w) { node->rect.sizeDelta.x = w + 2 * offset; };
+  if (fitter) fitter->onFitted = [this](float w) { node->rect.sizeDelta.x = w + 2 * offset; };
   for (size_t i = 0; i < fonts.size(); ++i)
     if (!_fontNames[i].empty()) fonts[i] = eng::LoadFont(_fontNames[i]);
   // The display's animations call it when they end.

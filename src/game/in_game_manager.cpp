@@ -119,9 +119,12 @@ void InGameManager::OnPressedAdsBtn() {
     return;
   }
   eng::OwnerRef self(this);
-  AdManager::Instance()->ShowRewardVideo(RewardPlacement::GetCoin, [this, self] {
-    if (self.Alive()) GetAdReward();
-  }, nullptr);
+  AdManager::Instance()->ShowRewardVideo(
+      RewardPlacement::GetCoin,
+      [this, self] {
+        if (self.Alive()) GetAdReward();
+      },
+      nullptr);
 }
 
 void InGameManager::GetAdReward() {
@@ -214,7 +217,8 @@ bool Upright(const eng::Node* n) {
   return std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0;
 }
 bool Drawable(const eng::Image* im) {
-  return im && im->enabled && im->node->ActiveInHierarchy() && im->sprite && im->sprite->image && !im->sprite->HasBorder();
+  return im && im->enabled && im->node->ActiveInHierarchy() && im->sprite && im->sprite->image &&
+         !im->sprite->HasBorder();
 }
 }  // namespace
 
@@ -255,7 +259,8 @@ void BgImageParent::BakeBackground() {
       eng::Color color;
     };
     std::vector<Layer> layers;
-    for (eng::Image* o : overlays) layers.push_back({o->sprite->image, o->sprite->region, WorldRect(o->node), o->color});
+    for (eng::Image* o : overlays)
+      layers.push_back({o->sprite->image, o->sprite->region, WorldRect(o->node), o->color});
     std::shared_ptr<const eng::ImageData> source = bg->sprite->image;
     auto img = std::make_shared<eng::ImageData>();
     img->w = src.w;
@@ -290,7 +295,8 @@ void BgImageParent::BakeBackground() {
             float u = (wx - r.x) / r.w;
             if (u < 0 || u >= 1) continue;
             int tx = std::clamp(static_cast<int>(reg.x + u * reg.w), 0, oi.w - 1);
-            const uint8_t* t = &oi.rgba[(static_cast<size_t>(ty) * static_cast<size_t>(oi.w) + static_cast<size_t>(tx)) * 4];
+            const uint8_t* t =
+                &oi.rgba[(static_cast<size_t>(ty) * static_cast<size_t>(oi.w) + static_cast<size_t>(tx)) * 4];
             float a = t[3] / 255.0f * o.color.a;
             if (a <= 0) continue;
             uint8_t* p = row + static_cast<size_t>(x) * 4;

@@ -60,15 +60,17 @@ void LetterFlight::Fly(const Leg& leg) {
   eng::Tweens().Kill(n);
   eng::Tweens().Kill(f->discNode);
   eng::Tweens()
-      .To<eng::Vec3>(this, n, [n] { return n->WorldPosition(); }, [n](const eng::Vec3& p) { n->SetWorldPosition(p); },
-                     leg.to, flyTime)
+      .To<eng::Vec3>(
+          this, n, [n] { return n->WorldPosition(); }, [n](const eng::Vec3& p) { n->SetWorldPosition(p); }, leg.to,
+          flyTime)
       .SetDelay(leg.delay)
       .SetEase(eng::Ease::InOutSine)
       .OnComplete([n] { n->SetActive(false); });
   eng::Node* dn = f->discNode;
   eng::Tweens()
-      .FromTo<eng::Vec3>(this, dn, [dn](const eng::Vec3& s) { dn->rect.localScale = s; }, eng::Vec3{s0, s0, 1},
-                         eng::Vec3{s1, s1, 1}, flyTime)
+      .FromTo<eng::Vec3>(
+          this, dn, [dn](const eng::Vec3& s) { dn->rect.localScale = s; }, eng::Vec3{s0, s0, 1}, eng::Vec3{s1, s1, 1},
+          flyTime)
       .SetDelay(leg.delay)
       .SetEase(eng::Ease::InOutSine);
 }
@@ -82,5 +84,6 @@ void LetterFlight::StopAll() {
 }
 
 int LetterFlight::Flying() const {
-  return static_cast<int>(std::count_if(_flyers.begin(), _flyers.end(), [](const Flyer& f) { return f.node->ActiveSelf(); }));
+  return static_cast<int>(
+      std::count_if(_flyers.begin(), _flyers.end(), [](const Flyer& f) { return f.node->ActiveSelf(); }));
 }

@@ -26,10 +26,10 @@ public:
   struct Leg {
     std::string letter;
     std::shared_ptr<eng::Font> font;
-    float fontSize = 68;     // world units, as the cell shows it at its landing
+    float fontSize = 68;  // world units, as the cell shows it at its landing
     eng::Color disc, ink;
-    eng::Vec3 from, to;      // world positions
-    float fromSide = 100;    // world size of the disc at the start and at the landing
+    eng::Vec3 from, to;    // world positions
+    float fromSide = 100;  // world size of the disc at the start and at the landing
     float toSide = 100;
     float delay = 0;
   };

@@ -156,7 +156,8 @@ void SolvingArea::Awake() {
   hintCntObj = find("hintCntObj");
   hintCntTxt = text("hintCntTxt");
   hintAnim = hintBtn ? hintBtn->GetComponent<eng::Animator>() : nullptr;
-  if (auto* b = hintBtn ? hintBtn->GetComponent<eng::Button>() : nullptr) b->AddListener([this] { OnPressedHintBtn(); });
+  if (auto* b = hintBtn ? hintBtn->GetComponent<eng::Button>() : nullptr)
+    b->AddListener([this] { OnPressedHintBtn(); });
   showLevel = text("showLevel");
   backGround = image("backGround");
   outDrop = image("outDrop");
@@ -251,8 +252,7 @@ void SolvingArea::InitSolvingArea() {
     currStage = levels->list[static_cast<size_t>(currSL.levelIdx)];
   } else {
     // Content without this stage: an empty level rather than a crash.
-    eng::LogError("[DB] no level " + std::to_string(currSL.levelIdx) + " in stage " +
-                  std::to_string(currSL.stageIdx));
+    eng::LogError("[DB] no level " + std::to_string(currSL.levelIdx) + " in stage " + std::to_string(currSL.stageIdx));
     currSL.levelIdx = std::max(0, currSL.levelIdx);
     currStage = Stage{};
   }
@@ -402,14 +402,15 @@ bool SolvingArea::CheckInBonusWords() {
 }
 
 bool SolvingArea::CheckInAnswers() {
-  auto it = std::find_if(answers.begin(), answers.end(),
-                         [this](const std::string& w) { return WordMatches(w, currWord); });
+  auto it =
+      std::find_if(answers.begin(), answers.end(), [this](const std::string& w) { return WordMatches(w, currWord); });
   if (it == answers.end()) {
     if (currentText) currentText->ShakeAnim();
     return false;
   }
   size_t i = static_cast<size_t>(it - answers.begin());
-  AnswerCellParent* row = cellParentPool && i < cellParentPool->PopList().size() ? cellParentPool->PopList()[i] : nullptr;
+  AnswerCellParent* row =
+      cellParentPool && i < cellParentPool->PopList().size() ? cellParentPool->PopList()[i] : nullptr;
   if (Contains(ansDoneList, *it)) {
     if (currentText) currentText->ClearAnim();
     if (row) row->PlayAnim();
@@ -603,8 +604,8 @@ void SolvingArea::UpdateLine() {
 
 void SolvingArea::UpdateDebugLine() {
   if (!debugLineRenderer || !blockPool) return;
-  auto pending = std::find_if(answers.begin(), answers.end(),
-                              [this](const std::string& a) { return !Contains(ansDoneList, a); });
+  auto pending =
+      std::find_if(answers.begin(), answers.end(), [this](const std::string& a) { return !Contains(ansDoneList, a); });
   if (pending == answers.end()) return;
   eng::Vec2 origin = node->WorldPosition().xy();
   std::vector<eng::Vec2> points;
@@ -727,7 +728,8 @@ void SolvingArea::ClearGame() {
     if (auto* popup = pm->GetPopup<LevelClearPopup>(PopupType::LEVEL_CLEAR)) popup->isUpdateGauge = lastClearWasFirst;
   SetCoinButtonsBlocked(false);
   // A request the manager drops (another popup animating) counts as not shown, so the player still goes on.
-  bool shown = AskPopup(PopupType::LEVEL_CLEAR, false) && PopupManager::Instance()->StackContains(PopupType::LEVEL_CLEAR);
+  bool shown =
+      AskPopup(PopupType::LEVEL_CLEAR, false) && PopupManager::Instance()->StackContains(PopupType::LEVEL_CLEAR);
   if (BonusWordPopup* bp = BonusWordPopup::EnsureInstance()) bp->CheckOverBonusDictionary();
   eng::Log("[DB] LEVEL CLEAR!! LOCAL DATA!! : " + user.ToJsonText());
   // Without the level clear popup the player still goes on: the next level, or the stage menu after the last.
@@ -802,8 +804,9 @@ void SolvingArea::BonusAnimStart() {
   eng::Vec3 target = (star ? star : bonusBtnAnim->node)->WorldPosition();
   FlyBonusWord(target);
   eng::Tweens()
-      .To<eng::Vec3>(this, glowParticle, [glow] { return glow->WorldPosition(); },
-                     [glow](const eng::Vec3& p) { glow->SetWorldPosition(p); }, target, kBonusFlyTime)
+      .To<eng::Vec3>(
+          this, glowParticle, [glow] { return glow->WorldPosition(); },
+          [glow](const eng::Vec3& p) { glow->SetWorldPosition(p); }, target, kBonusFlyTime)
       .SetEase(eng::Ease::InExpo)
       .OnComplete([this] { BonusAnim(); });
 }
@@ -829,13 +832,15 @@ void SolvingArea::FlyBonusWord(eng::Vec3 target) {
   eng::Tweens().Kill(fly);
   eng::Tweens().Kill(&fly->rect.localScale);
   eng::Tweens()
-      .To<eng::Vec3>(this, fly, [fly] { return fly->WorldPosition(); },
-                     [fly](const eng::Vec3& p) { fly->SetWorldPosition(p); }, target, kBonusFlyTime)
+      .To<eng::Vec3>(
+          this, fly, [fly] { return fly->WorldPosition(); }, [fly](const eng::Vec3& p) { fly->SetWorldPosition(p); },
+          target, kBonusFlyTime)
       .SetEase(eng::Ease::InCubic)
       .OnComplete([fly] { fly->SetActive(false); });
   eng::Tweens()
-      .FromTo<eng::Vec3>(this, &fly->rect.localScale, [fly](const eng::Vec3& s) { fly->rect.localScale = s; },
-                         eng::Vec3{kFrom, kFrom, 1}, eng::Vec3{kTo, kTo, 1}, kBonusFlyTime)
+      .FromTo<eng::Vec3>(
+          this, &fly->rect.localScale, [fly](const eng::Vec3& s) { fly->rect.localScale = s; },
+          eng::Vec3{kFrom, kFrom, 1}, eng::Vec3{kTo, kTo, 1}, kBonusFlyTime)
       .SetEase(eng::Ease::InQuad);
 }
 

@@ -106,9 +106,9 @@ public:
   eng::Animator* toastPopup = nullptr;
   eng::Text* toastText = nullptr;  // the toast's message, set by whoever plays it
   eng::Animator* bonusBtnAnim = nullptr;
-  eng::Node* bonusWordFly = nullptr;   // a new bonus word on its way to the bonus star
+  eng::Node* bonusWordFly = nullptr;  // a new bonus word on its way to the bonus star
   eng::Text* bonusWordText = nullptr;
-  eng::Text* bonusPlus = nullptr;      // the "+N" that rises from the star when it lands
+  eng::Text* bonusPlus = nullptr;       // the "+N" that rises from the star when it lands
   eng::Animator* praiseAnim = nullptr;  // a praise word in the middle of the wheel for a run of finds
   eng::Text* praiseText = nullptr;
   // Answers found one after another without a miss; a bonus word neither adds to it nor breaks it.

@@ -114,10 +114,13 @@ void WordBlock::PlayAppear(float delay) {
   letter->color.a = 0;
   face->rect.anchoredPosition = {0, -60};
   eng::Tweens()
-      .FromTo<float>(this, face, [face, letter, c](const float& t) {
-        face->rect.anchoredPosition = {0, -60 * (1 - t)};
-        letter->color.a = c.a * std::min(1.0f, t * 1.6f);
-      }, 0, 1, 0.3f)
+      .FromTo<float>(
+          this, face,
+          [face, letter, c](const float& t) {
+            face->rect.anchoredPosition = {0, -60 * (1 - t)};
+            letter->color.a = c.a * std::min(1.0f, t * 1.6f);
+          },
+          0, 1, 0.3f)
       .SetDelay(delay)
       .SetEase(eng::Ease::OutBack);
 }
@@ -128,9 +131,12 @@ void WordBlock::PlayIdleHop(float delay) {
   const void* key = &face->rect;
   eng::Tweens().Kill(key);
   eng::Tweens()
-      .FromTo<float>(this, key, [face](const float& t) {
-        face->rect.anchoredPosition = {0, kIdleHop * std::sin(3.14159265f * t)};
-      }, 0, 1, kIdleHopTime)
+      .FromTo<float>(
+          this, key,
+          [face](const float& t) {
+            face->rect.anchoredPosition = {0, kIdleHop * std::sin(3.14159265f * t)};
+          },
+          0, 1, kIdleHopTime)
       .SetDelay(delay);
 }
 
@@ -156,8 +162,8 @@ void WordBlock::Select() {
     eng::Node* bg = backGround->node;
     eng::Tweens().Kill(bg);
     eng::Tweens()
-        .FromTo<eng::Vec3>(this, bg, [bg](const eng::Vec3& s) { bg->rect.localScale = s; }, {0.6f, 0.6f, 1},
-                           {1, 1, 1}, 0.18f)
+        .FromTo<eng::Vec3>(
+            this, bg, [bg](const eng::Vec3& s) { bg->rect.localScale = s; }, {0.6f, 0.6f, 1}, {1, 1, 1}, 0.18f)
         .SetEase(eng::Ease::OutBack);
   }
   if (solvingArea) solvingArea->PressedCheckTextBlock(this);
@@ -179,10 +185,8 @@ void WordBlock::OnPointerStay() {
 
 void WordBlock::OnPointerEnter2() {
   if (!solvingArea || !solvingArea->isPressed) return;
-  if (_isPressed)
-    solvingArea->CheckRemoveBlock(this);
-  else
-    Select();
+  if (_isPressed) solvingArea->CheckRemoveBlock(this);
+  else Select();
 }
 
 void WordBlock::SelectBlock() {

@@ -40,7 +40,7 @@ public:
   // A small hop of the letter after `delay` seconds: the idle wave that runs round the wheel.
   void PlayIdleHop(float delay);
 
-  static constexpr float kIdleHop = 14;       // canvas units
+  static constexpr float kIdleHop = 14;  // canvas units
   static constexpr float kIdleHopTime = 0.45f;
 
   bool isPressed() const { return _isPressed; }

@@ -86,8 +86,9 @@ void LevelCell::ShowState() {
   if (eng::ReducedMotion()) return;
   eng::Vec3* scale = &halo->rect.localScale;
   eng::Tweens()
-      .To<eng::Vec3>(this, halo, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
-                     eng::Vec3{1.08f, 1.08f, 1}, 0.8f)
+      .To<eng::Vec3>(
+          this, halo, [scale] { return *scale; }, [scale](const eng::Vec3& v) { *scale = v; },
+          eng::Vec3{1.08f, 1.08f, 1}, 0.8f)
       .SetEase(eng::Ease::InOutSine)
       .SetLoops(-1, eng::LoopType::Yoyo);
 }
@@ -229,10 +230,8 @@ LevelMenu::~LevelMenu() {
 void LevelMenu::Deserialize(const nlohmann::json& d) {
   SceneBase::Deserialize(d);
   if (d.contains("stage")) {
-    if (d["stage"].is_number_integer() && d["stage"].get<int>() >= 1)
-      stage = d["stage"].get<int>();
-    else
-      eng::LogError("[QZ] LevelMenu: stage must be a stage number from 1; keeping " + std::to_string(stage));
+    if (d["stage"].is_number_integer() && d["stage"].get<int>() >= 1) stage = d["stage"].get<int>();
+    else eng::LogError("[QZ] LevelMenu: stage must be a stage number from 1; keeping " + std::to_string(stage));
   }
 }
 
@@ -290,7 +289,7 @@ void LevelMenu::Init() {
   }
   if (flagImg) {
     flagImg->SetSprite(country && !country->isoCode.empty() ? eng::LoadSprite("Countries/flag_" + country->isoCode)
-                                                             : nullptr);
+                                                            : nullptr);
     flagImg->enabled = flagImg->sprite != nullptr;
   }
   FitFlagCard();

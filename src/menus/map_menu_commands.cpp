@@ -34,8 +34,8 @@ bool ReachCommand(const std::string& cmd, const std::vector<std::string>& args, 
   if (cmd != "reach") return false;
   int stage = 0, level = 0;
   int stages = static_cast<int>(ProtectedPromplems::Instance().stageData().Count());
-  if (args.size() != 2 || !ParseInt(args[0], stage) || !ParseInt(args[1], level) || stage < 1 ||
-      stage > stages + 1 || level < 0) {
+  if (args.size() != 2 || !ParseInt(args[0], stage) || !ParseInt(args[1], level) || stage < 1 || stage > stages + 1 ||
+      level < 0) {
     ++host.errors;
     eng::LogError("bad command 'reach': reach STAGE LEVEL (stage 1.." + std::to_string(stages + 1) + ")");
     return true;
@@ -119,16 +119,19 @@ void DumpMaps(void* orderedJson) {
                          {"playing", p->IsPlaying()},
                          {"shown", p->node->ActiveSelf()}});
     nlohmann::ordered_json clusters = nlohmann::ordered_json::array();
-    for (const auto& m : wm->plagClusters.Markers()) clusters.push_back({{"x", m.at.x}, {"y", m.at.y}, {"count", m.count}});
+    for (const auto& m : wm->plagClusters.Markers())
+      clusters.push_back({{"x", m.at.x}, {"y", m.at.y}, {"count", m.count}});
     nlohmann::ordered_json cards = nlohmann::ordered_json::array();
     if (wm->scrollView && wm->scrollView->grid) {
       eng::RecyclingGridView* g = wm->scrollView->grid;
       for (int i = 0; i < g->ItemCount(); ++i)
         if (eng::Node* c = g->GetCellForItem(i))
-          if (auto* cell = c->GetComponent<WorldMapCell>()) cards.push_back({{"stage", i + 1}, {"open", cell->IsOpened()}});
+          if (auto* cell = c->GetComponent<WorldMapCell>())
+            cards.push_back({{"stage", i + 1}, {"open", cell->IsOpened()}});
     }
     eng::Vec2 b = wm->hotAirBalloon ? wm->hotAirBalloon->rect.anchoredPosition : eng::Vec2{0, 0};
-    j["worldMap"] = {{"flags", flags}, {"clusters", clusters}, {"zoom", wm->Zoom()}, {"balloon", {b.x, b.y}}, {"postcards", cards}};
+    j["worldMap"] = {
+        {"flags", flags}, {"clusters", clusters}, {"zoom", wm->Zoom()}, {"balloon", {b.x, b.y}}, {"postcards", cards}};
   }
 }
 }  // namespace

@@ -134,8 +134,7 @@ void PlagClusterMarkers::Show(const std::vector<PlagObj*>& flags, eng::Vec2 box)
           button->AddListener([this, index] {
             if (index < _markers.size() && onPressed) onPressed(_markers[index]->rect.anchoredPosition);
           });
-        else
-          hit->SetActive(false);
+        else hit->SetActive(false);
       }
       _markers.push_back(made);
     }

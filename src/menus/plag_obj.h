@@ -47,7 +47,7 @@ inline constexpr float kWorldPictureHeight = 1332;
 // Flags of passed stages that stand close together on a map merge into one marker with their count, so a map
 // of many stages stays readable (Europe alone holds a dozen). The flag of the stage in progress never merges.
 struct PlagCluster {
-  eng::Vec2 at;              // the members' mean position, in the flags' layer
+  eng::Vec2 at;                 // the members' mean position, in the flags' layer
   std::vector<size_t> members;  // indices into the points given
 };
 // Markers whose boxes (`box`: the half-distances at which two markers start to cross, in x and y) overlap merge,

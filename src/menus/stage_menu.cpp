@@ -93,7 +93,8 @@ bool PopupAvailable(PopupType type) {
 void FadeGroup(const eng::Object* owner, eng::CanvasGroup* g, float to, float time) {
   if (!g) return;
   eng::Tweens().Kill(g);
-  eng::Tweens().To<float>(owner, g, [g] { return g->alpha; }, [g](const float& a) { g->alpha = a; }, to, time);
+  eng::Tweens().To<float>(
+      owner, g, [g] { return g->alpha; }, [g](const float& a) { g->alpha = a; }, to, time);
 }
 
 void SetAlpha(eng::CanvasGroup* g, float a) {
@@ -155,8 +156,7 @@ eng::Color ColorChangeObject::ColorFor(COLOR_KIND kind, const CountryClass& coun
     case COLOR_KIND::BTN_1: return pick(country.BtnColor(), 0, grey);
     case COLOR_KIND::BTN_2: return pick(country.BtnColor(), 1, grey);
     case COLOR_KIND::TEXT: return country.TextColor();
-    case COLOR_KIND::PLAY_BTN:
-      return isLocked ? pick(data.noneOpenColor, 0, grey) : pick(country.BtnColor(), 0, grey);
+    case COLOR_KIND::PLAY_BTN: return isLocked ? pick(data.noneOpenColor, 0, grey) : pick(country.BtnColor(), 0, grey);
     case COLOR_KIND::TEXT_2: return isLocked ? pick(data.noneOpenColor, 1, grey) : eng::Color::White();
   }
   return eng::Color::White();
@@ -177,8 +177,8 @@ void ColorChangeObject::ChangeColor(int _idx, float time, bool isLocked) {
       g->color = c;
       return;
     }
-    eng::Tweens().To<eng::Color>(this, g, [g] { return g->color; }, [g](const eng::Color& v) { g->color = v; }, c,
-                                 time);
+    eng::Tweens().To<eng::Color>(
+        this, g, [g] { return g->color; }, [g](const eng::Color& v) { g->color = v; }, c, time);
   };
   apply(text);
   apply(image);
@@ -269,8 +269,7 @@ void StageScrollView::Deserialize(const nlohmann::json& d) {
   auto pair = [&d](const char* key, std::array<std::string, 2>& out) {
     if (d.contains(key) && d[key].is_array() && d[key].size() == 2 && d[key][0].is_string() && d[key][1].is_string())
       out = {d[key][0].get<std::string>(), d[key][1].get<std::string>()};
-    else if (d.contains(key))
-      eng::LogError(std::string("[QZ] StageScrollView: ") + key + " must name two nodes");
+    else if (d.contains(key)) eng::LogError(std::string("[QZ] StageScrollView: ") + key + " must name two nodes");
   };
   pair("arrowBtn", _arrowBtnNames);
   pair("arrowGroup", _arrowGroupNames);
@@ -349,7 +348,8 @@ void StageScrollView::RefreshData() {
   if (content) content->rect.sizeDelta.x = contentWidth;
   cellLocalPosList.clear();
   for (int i = 0; i <= N; ++i)
-    cellLocalPosList.push_back({static_cast<float>(2 * i + 1) / static_cast<float>(2 * N + 2) * contentWidth, kCellLocalY});
+    cellLocalPosList.push_back(
+        {static_cast<float>(2 * i + 1) / static_cast<float>(2 * N + 2) * contentWidth, kCellLocalY});
   StageLevel maxSL = MaxSL();
   // Levels count from 1 on screen; a stored index at the top of the range is shown as it is, not wrapped.
   const int shownLevel = maxSL.levelIdx < std::numeric_limits<int>::max() ? maxSL.levelIdx + 1 : maxSL.levelIdx;
@@ -360,8 +360,8 @@ void StageScrollView::RefreshData() {
   const std::vector<CountryClass>& countries = cd ? cd->countryData : none;
   if (countries.empty()) eng::LogError("[QZ] stage carousel: no countries");
   else if (static_cast<int>(countries.size()) < N)
-    eng::LogError("[QZ] stage carousel: " + std::to_string(N) + " stages but only " +
-                  std::to_string(countries.size()) + " countries");
+    eng::LogError("[QZ] stage carousel: " + std::to_string(N) + " stages but only " + std::to_string(countries.size()) +
+                  " countries");
   auto country = [&countries](int i) {
     if (countries.empty()) return CountryClass{};
     return countries[static_cast<size_t>(i) % countries.size()];

@@ -194,10 +194,8 @@ void WorldMap::PreInit() {
   SceneBase::PreInit();
   Instance = this;
   if (CoinManager::Instance) CoinManager::Instance->SetColor(false);
-  if (plagObj && plagParent)
-    plagPool = std::make_unique<ObjectPool<PlagObj>>(plagObj, "PlagObj", plagParent, 30, 5);
-  else
-    eng::LogError("[QZ] world map: the flag template or its layer is missing");
+  if (plagObj && plagParent) plagPool = std::make_unique<ObjectPool<PlagObj>>(plagObj, "PlagObj", plagParent, 30, 5);
+  else eng::LogError("[QZ] world map: the flag template or its layer is missing");
   stageData = &ProtectedPromplems::Instance();
   countryDatas = SdbManager::GetSdbOrNull<CountryData>();
 }
@@ -270,7 +268,8 @@ void WorldMap::ApplyZoom(eng::Vec2 at, float zoom) {
   // The picture always covers the map's area: the point comes to the middle only as far as the edges allow.
   eng::Vec2 room = _mapZoom->Parent()->RectSize() * (0.5f * (_zoom - 1));
   _mapZoom->rect.localScale = {_zoom, _zoom, 1};
-  _mapZoom->rect.anchoredPosition = {std::clamp(-at.x * _zoom, -room.x, room.x), std::clamp(-at.y * _zoom, -room.y, room.y)};
+  _mapZoom->rect.anchoredPosition = {std::clamp(-at.x * _zoom, -room.x, room.x),
+                                     std::clamp(-at.y * _zoom, -room.y, room.y)};
   float keep = 1 / _zoom;
   if (plagPool)
     for (PlagObj* p : plagPool->PopList()) p->node->rect.localScale = {keep, keep, 1};
@@ -294,12 +293,13 @@ void WorldMap::ZoomTo(eng::Vec2 at, float zoom) {
   auto* t = &_zoomProgress;
   *t = 0;
   eng::Tweens()
-      .To<float>(this, _mapZoom, [t] { return *t; },
-                 [this, t, fromAt, at, fromZoom, zoom](const float& v) {
-                   *t = v;
-                   ApplyZoom(eng::Lerp(fromAt, at, v), fromZoom + (zoom - fromZoom) * v);
-                 },
-                 1.0f, 0.35f)
+      .To<float>(
+          this, _mapZoom, [t] { return *t; },
+          [this, t, fromAt, at, fromZoom, zoom](const float& v) {
+            *t = v;
+            ApplyZoom(eng::Lerp(fromAt, at, v), fromZoom + (zoom - fromZoom) * v);
+          },
+          1.0f, 0.35f)
       .SetEase(eng::Ease::OutCubic);
 }
 

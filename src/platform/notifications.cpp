@@ -99,8 +99,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
     return -1;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -198,10 +197,19 @@ void DesktopNotificationService::Schedule(const LocalNotification& n,
   }
   // A timer of the same name from a run that ended without cancelling would refuse the new one.
   RunProgram({"systemctl", "--user", "stop", n.id + ".timer"});
-  std::vector<std::string> argv = {"systemd-run", "--user", "--quiet", "--collect", "--unit=" + n.id,
+  std::vector<std::string> argv = {"systemd-run",
+                                   "--user",
+                                   "--quiet",
+                                   "--collect",
+                                   "--unit=" + n.id,
                                    "--on-active=" + std::to_string(std::max(1, n.afterSeconds)) + "s",
-                                   "--timer-property=AccuracySec=1s", "--", _notifier, "--title", n.title,
-                                   "--body", n.body};
+                                   "--timer-property=AccuracySec=1s",
+                                   "--",
+                                   _notifier,
+                                   "--title",
+                                   n.title,
+                                   "--body",
+                                   n.body};
   if (!n.largeIcon.empty()) {
     argv.push_back("--icon");
     argv.push_back(_iconDir + "/" + n.largeIcon);

@@ -14,13 +14,11 @@ using json = nlohmann::json;
 
 namespace {
 const char* kTokenKey = "GameServiceToken";
-const char* kSessionKey = "GameServiceSession";      // {"url", "name"} of the stored token
-const char* kVersionsKey = "CloudStoreVersions";     // {"url", "name", "versions": {key: version}}
+const char* kSessionKey = "GameServiceSession";   // {"url", "name"} of the stored token
+const char* kVersionsKey = "CloudStoreVersions";  // {"url", "name", "versions": {key: version}}
 constexpr double kRetrySeconds = 5;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -86,7 +84,7 @@ struct OnlineServices::Impl {
   std::vector<std::function<void(bool)>> userHandlers;
   std::vector<std::function<void(const std::vector<std::string>*, int)>> dataHandlers;
   std::deque<std::function<void()>> due;  // events for the next Pump
-  unsigned generation = 0;                 // bumped by Configure: late answers of an old set-up are dropped
+  unsigned generation = 0;                // bumped by Configure: late answers of an old set-up are dropped
 
   // Session
   std::string token, name;
@@ -131,10 +129,8 @@ struct OnlineServices::Impl {
       json j = json::parse(r.body, nullptr, false);
       std::string error;
       if (!r.ok) {
-        if (j.is_object() && j.contains("error") && j["error"].is_string())
-          error = j["error"].get<std::string>();
-        else
-          error = r.error.empty() ? "no answer" : r.error;
+        if (j.is_object() && j.contains("error") && j["error"].is_string()) error = j["error"].get<std::string>();
+        else error = r.error.empty() ? "no answer" : r.error;
       }
       done(r.status, j.is_discarded() ? json() : j, error);
     });
@@ -249,25 +245,25 @@ struct OnlineServices::Impl {
     auto left = std::make_shared<size_t>(keys.size());
     auto fresh = std::make_shared<std::vector<std::string>>();
     for (auto& key : keys) {
-      Call("GET", "/v1/cloud/" + Segment(key), "",
-           [this, key, left, fresh, done](long, const json& body, const std::string& error) {
-             if (error.empty() && body.is_object() && body["value"].is_string() &&
-                 body["version"].is_number_integer()) {
-               long long ver = body["version"].get<long long>();
-               // Our own write answered in between: nothing new for this device.
-               if (ver > known[key]) {
-                 cache[key] = {body["value"].get<std::string>(), ver, true};
-                 known[key] = ver;
-                 fresh->push_back(key);
-               }
-             } else {
-               eng::Log("[online] cloud read of " + key + " failed: " + error);
-             }
-             if (--*left == 0) {
-               SaveKnown();
-               done(*fresh);
-             }
-           });
+      Call(
+          "GET", "/v1/cloud/" + Segment(key), "",
+          [this, key, left, fresh, done](long, const json& body, const std::string& error) {
+            if (error.empty() && body.is_object() && body["value"].is_string() && body["version"].is_number_integer()) {
+              long long ver = body["version"].get<long long>();
+              // Our own write answered in between: nothing new for this device.
+              if (ver > known[key]) {
+                cache[key] = {body["value"].get<std::string>(), ver, true};
+                known[key] = ver;
+                fresh->push_back(key);
+              }
+            } else {
+              eng::Log("[online] cloud read of " + key + " failed: " + error);
+            }
+            if (--*left == 0) {
+              SaveKnown();
+              done(*fresh);
+            }
+          });
     }
   }
 
@@ -360,7 +356,8 @@ bool OnlineServices::Configure(const std::string& url, eng::Preferences* prefs) 
   while (!u.empty() && u.back() == '/') u.pop_back();
   if (u.empty()) return true;
   if (!IsAllowedServiceUrl(u)) {
-    eng::LogError("[online] refused service address " + u + ": plain http only to this machine (127.0.0.1, "
+    eng::LogError("[online] refused service address " + u +
+                  ": plain http only to this machine (127.0.0.1, "
                   "localhost, [::1]); https elsewhere");
     return false;
   }
@@ -462,10 +459,8 @@ void OnlineServices::Authenticate() {
   }
   m.signingIn = true;
   if (m.token.empty()) {
-    if (m.screens.showSignIn)
-      m.due.push_back([&m] { m.screens.showSignIn(); });
-    else
-      m.due.push_back([&m] { m.SignInFailed("no sign-in screen"); });
+    if (m.screens.showSignIn) m.due.push_back([&m] { m.screens.showSignIn(); });
+    else m.due.push_back([&m] { m.SignInFailed("no sign-in screen"); });
     return;
   }
   m.Call("GET", "/v1/session", "", [&m](long status, const json& body, const std::string& error) {
@@ -475,10 +470,8 @@ void OnlineServices::Authenticate() {
     } else if (status == 401) {
       // The stored session has ended: ask again.
       m.DropSession();
-      if (m.screens.showSignIn)
-        m.screens.showSignIn();
-      else
-        m.SignInFailed(error);
+      if (m.screens.showSignIn) m.screens.showSignIn();
+      else m.SignInFailed(error);
     } else {
       m.SignInFailed("cannot reach the game service: " + error);
     }
@@ -493,8 +486,7 @@ void OnlineServices::SubmitSignIn(const std::string& name, const std::string& pa
     return;
   }
   m.signingIn = true;
-  m.Call("POST", createAccount ? "/v1/accounts" : "/v1/session",
-         json{{"name", name}, {"password", password}}.dump(),
+  m.Call("POST", createAccount ? "/v1/accounts" : "/v1/session", json{{"name", name}, {"password", password}}.dump(),
          [&m, done](long status, const json& body, const std::string& error) {
            if (error.empty() && body.is_object() && body["token"].is_string() && body["name"].is_string()) {
              m.KeepSession(body["token"].get<std::string>(), body["name"].get<std::string>());
@@ -530,8 +522,7 @@ void OnlineServices::SignOut() {
   });
 }
 
-void OnlineServices::LoadLeaderboards(
-    std::function<void(const std::vector<std::string>&, const std::string&)> done) {
+void OnlineServices::LoadLeaderboards(std::function<void(const std::vector<std::string>&, const std::string&)> done) {
   auto& m = *_impl;
   if (!m.Active()) {
     m.due.push_back([done] { done({}, "the game service is not available"); });
@@ -552,10 +543,8 @@ void OnlineServices::LoadLeaderboards(
 void OnlineServices::ShowLeaderboard(const std::string& id, const std::string& scope, std::function<void()> closed) {
   auto& m = *_impl;
   auto show = [&m, closed](LeaderboardView view) {
-    if (m.screens.showLeaderboard)
-      m.screens.showLeaderboard(view, closed);
-    else if (closed)
-      closed();
+    if (m.screens.showLeaderboard) m.screens.showLeaderboard(view, closed);
+    else if (closed) closed();
   };
   if (!m.Active() || scope != "weekly") {
     LeaderboardView v;

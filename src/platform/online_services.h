@@ -29,7 +29,7 @@ struct LeaderboardEntry {
 // What the leaderboard screen shows: one weekly board.
 struct LeaderboardView {
   std::string id;
-  std::string week;  // "2026-W52"
+  std::string week;                       // "2026-W52"
   std::vector<LeaderboardEntry> entries;  // top 50, best first
   std::optional<LeaderboardEntry> me;     // the signed-in player's own line, when on the board
   std::string error;                      // why it could not be loaded; empty when it was

@@ -151,10 +151,8 @@ private:
     if (!c["counts"].is_object()) c["counts"] = nlohmann::json::object();
     c["counts"][placement] = ShownToday(placement) + 1;
     std::string text = c.dump();
-    if (eng::Preferences* p = eng::Preferences::Current())
-      p->SetString(_config.countsKey, text);
-    else
-      _memoryCounts = text;
+    if (eng::Preferences* p = eng::Preferences::Current()) p->SetString(_config.countsKey, text);
+    else _memoryCounts = text;
   }
 
   RewardVideoConfig _config;
@@ -204,10 +202,8 @@ protected:
   void Seek(double t) override { _decoder->AdvanceTo(t); }
   void Pause(bool paused) override {
     if (!_audio || !_sound) return;
-    if (paused)
-      _audio->PauseMusic();
-    else
-      _audio->ResumeMusic();
+    if (paused) _audio->PauseMusic();
+    else _audio->ResumeMusic();
   }
   void Stop() override {
     if (_audio && _sound) _audio->StopMusic();

@@ -19,16 +19,16 @@ struct Sprite;
 namespace plat {
 
 struct RewardVideoConfig {
-  std::string clipPath;               // the video served for every placement
-  double loadSeconds = 3;             // from start-up, and again after each showing, until one is available
-  std::map<std::string, int> capsPerDay;  // showings per placement and local calendar day; absent or <= 0: none
+  std::string clipPath;                         // the video served for every placement
+  double loadSeconds = 3;                       // from start-up, and again after each showing, until one is available
+  std::map<std::string, int> capsPerDay;        // showings per placement and local calendar day; absent or <= 0: none
   std::string countsKey = "RewardVideoCounts";  // where the day's counts are kept in the preferences store
 };
 
 struct RewardVideoShowing {
   std::string placement;
-  double t = 0;         // seconds played
-  double duration = 0;  // of the clip
+  double t = 0;           // seconds played
+  double duration = 0;    // of the clip
   bool canClose = false;  // the clip has played: the close button is up
   bool paused = false;
 };

@@ -144,14 +144,14 @@ void LevelClearPopup::Init() {
   const CountryClass* country = nullptr;
   if (countryDatas && sl.stageIdx >= 1 && sl.stageIdx <= static_cast<int>(countryDatas->size()))
     country = &(*countryDatas)[static_cast<size_t>(sl.stageIdx - 1)];
-  else
-    eng::LogError("[DB] level clear: no country for stage " + std::to_string(sl.stageIdx));
+  else eng::LogError("[DB] level clear: no country for stage " + std::to_string(sl.stageIdx));
   if (levelTxt) levelTxt->text = GameUtil::ReplaceXX(eng::Localize("levelButton"), sl.levelIdx + 1);
   if (wowTxt) {
     const auto* cd = SdbManager::GetSdbOrNull<CountryData>();
     if (country) wowTxt->color = country->TextColor();
     if (cd && !cd->wowText.empty())
-      wowTxt->text = eng::Localize(cd->wowText[static_cast<size_t>(eng::RandomRange(0, static_cast<int>(cd->wowText.size())))]);
+      wowTxt->text =
+          eng::Localize(cd->wowText[static_cast<size_t>(eng::RandomRange(0, static_cast<int>(cd->wowText.size())))]);
   }
   if (nextBtn && country) nextBtn->color = country->NextBtnColor();
   // The frame shows only when a downloaded promotion video can play in it.
@@ -209,13 +209,15 @@ void LevelClearPopup::UpdateGauge() {
   if (giftGauge) {
     GaugeSlider* s = giftGauge;
     eng::Tweens()
-        .To<float>(this, s, [s] { return s->Value(); }, [s](const float& v) { s->SetValue(v); },
-                   static_cast<float>(target), 0.5f)
+        .To<float>(
+            this, s, [s] { return s->Value(); }, [s](const float& v) { s->SetValue(v); }, static_cast<float>(target),
+            0.5f)
         .OnComplete([this] { EndUpdateGauge(); });
   } else {
     eng::Invoke(this, "EndUpdateGauge", 0.5f, [this] { EndUpdateGauge(); });
   }
-  eng::Tweens().To<int>(this, &val, [this] { return val; }, [this](const int& v) { SetVal(v); }, target, 0.7f);
+  eng::Tweens().To<int>(
+      this, &val, [this] { return val; }, [this](const int& v) { SetVal(v); }, target, 0.7f);
   Save();
   if (lan < user.gameCnt.size()) GameServiceManager::Instance()->ReportHighScore(user.gameCnt[lan]);
 }

@@ -78,10 +78,8 @@ void NewStagePopup::Awake() {
 void NewStagePopup::PreInit() {
   PopupBase::PreInit();
   Instance = this;
-  if (plagObj && plagParent)
-    plagPool = std::make_unique<ObjectPool<PlagObj>>(plagObj, "PlagObj", plagParent, 30, 5);
-  else
-    eng::LogError("[DB] new stage popup: the flag template or its layer is missing");
+  if (plagObj && plagParent) plagPool = std::make_unique<ObjectPool<PlagObj>>(plagObj, "PlagObj", plagParent, 30, 5);
+  else eng::LogError("[DB] new stage popup: the flag template or its layer is missing");
   if (!hotAirBalloon) eng::LogError("[DB] new stage popup: no balloon");
 }
 

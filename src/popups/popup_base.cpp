@@ -13,9 +13,9 @@
 
 namespace {
 constexpr std::array<const char*, 17> kPopupTypeNames = {
-    "LEVEL_CLEAR", "STAGE_CLEAR", "WORLD_MAP", "NEW_STAGE", "ADS",       "SETTING",   "DAILY",     "LUCKY_WHEEL",
-    "BONUS",       "DICTIONARY",  "TUTORIAL",  "TUTORIAL2", "HINT",      "TUTORIAL3", "ASYNC_ASK", "TUTORIAL4",
-    "VIP_DAILY"};
+    "LEVEL_CLEAR", "STAGE_CLEAR", "WORLD_MAP", "NEW_STAGE",  "ADS",      "SETTING",
+    "DAILY",       "LUCKY_WHEEL", "BONUS",     "DICTIONARY", "TUTORIAL", "TUTORIAL2",
+    "HINT",        "TUTORIAL3",   "ASYNC_ASK", "TUTORIAL4",  "VIP_DAILY"};
 
 template <class E, size_t N>
 E ParseName(const nlohmann::json& d, const char* key, const std::array<const char*, N>& names, E def) {
@@ -58,7 +58,8 @@ bool ParsePopupType(const nlohmann::json& value, PopupType& out) {
 // ---- CountryColorObject ------------------------------------------------------------------------------------------
 
 void CountryColorObject::Deserialize(const nlohmann::json& d) {
-  static constexpr std::array<const char*, 9> names = {"CAP", "EXIT", "NEXT", "BG", "PLATE", "TILE", "LETTER", "PICK", "INK"};
+  static constexpr std::array<const char*, 9> names = {"CAP",  "EXIT",   "NEXT", "BG", "PLATE",
+                                                       "TILE", "LETTER", "PICK", "INK"};
   myColorKind = ParseName(d, "myColorKind", names, myColorKind);
 }
 
@@ -155,9 +156,7 @@ eng::Routine PopupBase::ShowPopup() {
   auto getScale = [trs] { return trs->rect.localScale; };
   auto setScale = [trs](const eng::Vec3& s) { trs->rect.localScale = s; };
   switch (popupShowType) {
-    case PopupShowType::None:
-      Appear();
-      break;
+    case PopupShowType::None: Appear(); break;
     case PopupShowType::Common: {
       Appear();
       trs->rect.localScale = {1, 1, 1};
@@ -197,8 +196,7 @@ eng::Routine PopupBase::HidePopup() {
   eng::Node* trs = popupTrs;
   switch (popupHideType) {
     case PopupHideType::None:
-    case PopupHideType::Common:
-      break;
+    case PopupHideType::Common: break;
     case PopupHideType::ScaleDown: {
       auto t = eng::Tweens().To<eng::Vec3>(
           this, trs, [trs] { return trs->rect.localScale; }, [trs](const eng::Vec3& s) { trs->rect.localScale = s; },

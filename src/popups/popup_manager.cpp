@@ -40,7 +40,8 @@ void PopupManager::Deserialize(const nlohmann::json& d) {
     if (pd.contains("m_keys") && pd.contains("m_values") && pd["m_keys"].is_array() && pd["m_values"].is_array() &&
         pd["m_keys"].size() == pd["m_values"].size()) {
       for (size_t i = 0; i < pd["m_keys"].size(); ++i)
-        if (pd["m_values"][i].is_string()) _tableNames.emplace_back(pd["m_keys"][i], pd["m_values"][i].get<std::string>());
+        if (pd["m_values"][i].is_string())
+          _tableNames.emplace_back(pd["m_keys"][i], pd["m_values"][i].get<std::string>());
     } else {
       eng::LogError("[DB] PopupManager: popupDic needs m_keys and m_values of the same length");
     }

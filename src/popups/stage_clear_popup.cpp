@@ -89,7 +89,8 @@ void StageClearPopup::Init() {
   }
   const CountryData* cd = SdbManager::GetSdbOrNull<CountryData>();
   if (wowTxt && cd && !cd->wowText.empty())
-    wowTxt->text = eng::Localize(cd->wowText[static_cast<size_t>(eng::RandomRange(0, static_cast<int>(cd->wowText.size())))]);
+    wowTxt->text =
+        eng::Localize(cd->wowText[static_cast<size_t>(eng::RandomRange(0, static_cast<int>(cd->wowText.size())))]);
   if (myAnim) myAnim->Play("StageClearPopup", 0, 0);
   PayStageReward();
   SoundManager::Instance()->PlayEffect(EffectSound::StageClear);
@@ -162,9 +163,11 @@ void StageClearPopup::PlayBannerVideo() {
   auto get = [scale] { return *scale; };
   auto set = [scale](const eng::Vec3& v) { *scale = v; };
   eng::Tweens().Kill(scale);
-  eng::Tweens().To<eng::Vec3>(this, scale, get, set, eng::Vec3{1.1f, 1.1f, 1}, 0.3f).OnComplete([this, scale, get, set] {
-    eng::Tweens().To<eng::Vec3>(this, scale, get, set, eng::Vec3{0.9f, 0.9f, 1}, 0.1f);
-  });
+  eng::Tweens()
+      .To<eng::Vec3>(this, scale, get, set, eng::Vec3{1.1f, 1.1f, 1}, 0.3f)
+      .OnComplete([this, scale, get, set] {
+        eng::Tweens().To<eng::Vec3>(this, scale, get, set, eng::Vec3{0.9f, 0.9f, 1}, 0.1f);
+      });
 }
 
 void StageClearPopup::PlayParticle() {

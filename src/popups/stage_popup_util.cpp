@@ -43,7 +43,8 @@ void DumpStagePopups(void* orderedJson) {
     // Flags standing or merged into a marker alike.
     int flags = p->plagPool ? static_cast<int>(p->plagPool->PopList().size()) : 0;
     eng::Vec2 b = p->hotAirBalloon ? p->hotAirBalloon->rect.anchoredPosition : eng::Vec2{};
-    j["newStage"] = {{"flags", flags}, {"balloon", {b.x, b.y}}, {"moveTime", p->moveTime}, {"canLeave", p->isBackkeyOn}};
+    j["newStage"] = {
+        {"flags", flags}, {"balloon", {b.x, b.y}}, {"moveTime", p->moveTime}, {"canLeave", p->isBackkeyOn}};
   }
 }
 }  // namespace

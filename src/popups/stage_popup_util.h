@@ -1,6 +1,6 @@
 #pragma once
-// Small look-ups shared by the stage clear, new stage and world-map popups, and their dump members. Their texts follow the
-// language's font by their layout flag (localizeFont).
+// Small look-ups shared by the stage clear, new stage and world-map popups, and their dump members. Their texts follow
+// the language's font by their layout flag (localizeFont).
 #include <string>
 #include <vector>
 

@@ -102,7 +102,8 @@ eng::Routine CloseWhenShown(PopupType type) {
 }
 
 void SetInGameTouches(bool on) {
-  if (InGameManager::Instance && InGameManager::Instance->Group()) InGameManager::Instance->Group()->blocksRaycasts = on;
+  if (InGameManager::Instance && InGameManager::Instance->Group())
+    InGameManager::Instance->Group()->blocksRaycasts = on;
 }
 }  // namespace
 
@@ -220,7 +221,8 @@ void Tutorial2Popup::Init() {
     eng::CanvasGroup* g = fadeGroup;
     eng::Tweens().Kill(g);
     g->alpha = 0;
-    eng::Tweens().To<float>(this, g, [g] { return g->alpha; }, [g](const float& a) { g->alpha = a; }, 1.0f, 0.5f);
+    eng::Tweens().To<float>(
+        this, g, [g] { return g->alpha; }, [g](const float& a) { g->alpha = a; }, 1.0f, 0.5f);
   }
   isTouchOn = false;
   _touchBegan = false;
@@ -360,9 +362,9 @@ std::string Tutorial4Popup::MailURL() {
   int lan = GameDataManager::userInfoCache.currentLan;
   const char* code = lan == 1 ? "ENG" : lan == 2 ? "JAP" : "KOR";
   std::string subject = EscapeURL(eng::Localize("MailTitle"));
-  std::string body = EscapeURL(eng::Localize("Stage") + " : \n" + eng::Localize("Level") + " : \n" + eng::Localize("WORD") +
-                               " : \n\n\n\n________\n\nLanguage : " + code + "\n\nDevice Model : " +
-                               eng::Device::Model() + "\n\nDevice OS : " + eng::Device::OperatingSystem() +
-                               "\n\n________");
+  std::string body =
+      EscapeURL(eng::Localize("Stage") + " : \n" + eng::Localize("Level") + " : \n" + eng::Localize("WORD") +
+                " : \n\n\n\n________\n\nLanguage : " + code + "\n\nDevice Model : " + eng::Device::Model() +
+                "\n\nDevice OS : " + eng::Device::OperatingSystem() + "\n\n________");
   return "mailto:" + eng::Settings::GetString("supportMail") + "?subject=" + subject + "&body=" + body;
 }

@@ -87,8 +87,8 @@ std::string PercentEncode(const std::string& s) {
 std::string StripMarkup(const std::string& s) {
   static const std::regex tag("<[^>]*>");
   std::string t = std::regex_replace(s, tag, "");
-  const std::pair<const char*, const char*> entities[] = {
-      {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+  const std::pair<const char*, const char*> entities[] = {{"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"},
+                                                          {"&lt;", "<"},    {"&gt;", ">"},   {"&amp;", "&"}};
   for (auto [from, to] : entities)
     for (size_t p; (p = t.find(from)) != std::string::npos;) t.replace(p, std::strlen(from), to);
   return t;

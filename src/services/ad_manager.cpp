@@ -71,12 +71,9 @@ std::string ClipPath() {
 void AdManager::InitAdManager() {
   if (_isInit) return;
   for (RewardPlacement p : kRewardPlacements) adListener.OnChangedRewardAvailablity[p];
-  if (sdkFactory)
-    _sdk = sdkFactory();
-  else if (useDesktopSdk && eng::Engine::Exists())
-    _sdk = plat::CreateDesktopRewardVideoSdk(&eng::Audio());
-  else
-    _sdk = plat::CreateNullRewardVideoSdk();
+  if (sdkFactory) _sdk = sdkFactory();
+  else if (useDesktopSdk && eng::Engine::Exists()) _sdk = plat::CreateDesktopRewardVideoSdk(&eng::Audio());
+  else _sdk = plat::CreateNullRewardVideoSdk();
   plat::RewardVideoConfig config;
   config.clipPath = ClipPath();
   config.loadSeconds = std::max(0, eng::Settings::GetInt("rewardVideoLoadMilliseconds", 3000)) / 1000.0;
@@ -126,9 +123,7 @@ void AdManager::OnDestroy() {
 
 bool AdManager::IsCapped(RewardPlacement p) const { return _sdk && _sdk->IsCapped(RewardPlacementName(p)); }
 
-bool AdManager::IsRewardedVideoReady(RewardPlacement p) const {
-  return _sdk && _sdk->IsAvailable() && !IsCapped(p);
-}
+bool AdManager::IsRewardedVideoReady(RewardPlacement p) const { return _sdk && _sdk->IsAvailable() && !IsCapped(p); }
 
 void AdManager::ShowRewardVideo(RewardPlacement rewardPlacement, std::function<void()> rewardSuccess,
                                 std::function<void()> rewardFail) {
@@ -164,10 +159,8 @@ void AdManager::OnClosedEvent() {
   if (_view && _viewRef.Alive()) _view->Refresh();
   if (auto* sm = SoundManager::Instance(); sm && useDesktopSdk && sm->isBGMOn()) sm->PlayBGM();
   std::function<void()> call;
-  if (isRewarded)
-    std::swap(call, _rewardSucess);
-  else
-    std::swap(call, _rewardFail);
+  if (isRewarded) std::swap(call, _rewardSucess);
+  else std::swap(call, _rewardFail);
   if (call) call();
   ButtonChange(RewardPlacement::GetCoin, !IsCapped(RewardPlacement::GetCoin));
   eng::Log("[QZ] Reward_Ad_Close_Event");
@@ -200,9 +193,7 @@ void AdManager::CloseVideo() {
   if (_sdk && isRewardVideoShown) _sdk->Close();
 }
 
-std::optional<plat::RewardVideoShowing> AdManager::Showing() const {
-  return _sdk ? _sdk->Showing() : std::nullopt;
-}
+std::optional<plat::RewardVideoShowing> AdManager::Showing() const { return _sdk ? _sdk->Showing() : std::nullopt; }
 
 void AdManager::Update(float) {
   // Real seconds: the game's own time may be slowed or stopped while a video plays.

@@ -51,7 +51,8 @@ void GameServiceManager::OnAuthStatus(bool signedIn, const std::string& error) {
   } else {
     // Whatever the new status
     eng::Log("Sign-In Successfully");
-    eng::Log(std::string("Auth status: ") + GameAuthStatusName(signedIn ? GameAuthStatus::SignedIn : GameAuthStatus::SignedOut));
+    eng::Log(std::string("Auth status: ") +
+             GameAuthStatusName(signedIn ? GameAuthStatus::SignedIn : GameAuthStatus::SignedOut));
     eng::Log("Local User Details : " + Kit().LocalPlayerDescription());
     user.isPlayServiceFailed = false;
     LoadLeaderboard(false);
@@ -78,10 +79,8 @@ void GameServiceManager::LoadLeaderboard(bool isShow) {
 
 void GameServiceManager::ShowHighScoreRanking() {
   if (Kit().IsSignedIn()) {
-    if (CurrentLan() >= rankingIDs.size())
-      LoadLeaderboard(false);
-    else
-      ShowLeaderboard(rankingIDs[CurrentLan()]);
+    if (CurrentLan() >= rankingIDs.size()) LoadLeaderboard(false);
+    else ShowLeaderboard(rankingIDs[CurrentLan()]);
     return;
   }
   eng::OwnerRef self(this);

@@ -31,12 +31,9 @@ RatePrompt* Prompt() { return gPrompt && gPromptRef.Alive() ? gPrompt : nullptr;
 plat::INotificationService& NotificationManager::Service() {
   auto& s = ServiceSlot();
   if (!s) {
-    if (serviceFactory)
-      s = serviceFactory();
-    else if (useDesktopService)
-      s = plat::CreateDesktopNotificationService();
-    else
-      s = std::make_unique<plat::RecordingNotificationService>();
+    if (serviceFactory) s = serviceFactory();
+    else if (useDesktopService) s = plat::CreateDesktopNotificationService();
+    else s = std::make_unique<plat::RecordingNotificationService>();
   }
   return *s;
 }
@@ -89,10 +86,8 @@ void NotificationManager::SetLocalPushes(const std::string& notiId, int afterSec
   n.sound = "Notification.mp3";
   Service().Schedule(n, [](bool ok, const std::string& error) {
     eng::Log(std::string("ScheduleNoti Success: ") + (ok ? "True" : "False"));
-    if (ok)
-      eng::Log("Request to schedule notification finished successfully.");
-    else
-      eng::Log("Request to schedule notification failed with error. Error: " + error);
+    if (ok) eng::Log("Request to schedule notification finished successfully.");
+    else eng::Log("Request to schedule notification failed with error. Error: " + error);
   });
 }
 

@@ -84,10 +84,8 @@ bool WaitOnlineCommand(const std::string& cmd, const std::vector<std::string>& a
   // A few frames with nothing pending in a row: answers may start new requests.
   while (std::chrono::steady_clock::now() < until && quiet < 3) {
     host.Advance(1.0 / 60.0);
-    if (OnlineServices::Get().Pending() == 0)
-      ++quiet;
-    else
-      quiet = 0, std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (OnlineServices::Get().Pending() == 0) ++quiet;
+    else quiet = 0, std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (quiet < 3) {
     ++host.errors;

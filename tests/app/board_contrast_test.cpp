@@ -148,10 +148,8 @@ TEST(BoardContrast, LettersAndEmptyCellsReadInEveryTheme) {
     for (WordBlock* t : tiles) letters.push_back(t->showText->node);
     for (AnswerCellParent* row : area->cellParentPool->PopList())
       for (AnswerCell* c : row->cellPool->PopList()) {
-        if (c->IsOpen)
-          foundLetters.push_back(c->textObj[1]->node);
-        else if (c->emptyBg)
-          emptyCells.push_back(c->emptyBg->node);
+        if (c->IsOpen) foundLetters.push_back(c->textObj[1]->node);
+        else if (c->emptyBg) emptyCells.push_back(c->emptyBg->node);
       }
     ASSERT_FALSE(emptyCells.empty());
     ASSERT_FALSE(foundLetters.empty());
@@ -173,7 +171,8 @@ TEST(BoardContrast, LettersAndEmptyCellsReadInEveryTheme) {
     ASSERT_TRUE(all.s && noLetters.s && noCells.s);
 
     double minPicked = LetterContrast(all, noLetters, letters[0]), minWheel = 100, minFound = 100, minCell = 100;
-    for (size_t i = 1; i < letters.size(); ++i) minWheel = std::min(minWheel, LetterContrast(all, noLetters, letters[i]));
+    for (size_t i = 1; i < letters.size(); ++i)
+      minWheel = std::min(minWheel, LetterContrast(all, noLetters, letters[i]));
     for (eng::Node* n : foundLetters) minFound = std::min(minFound, LetterContrast(all, noLetters, n));
     for (eng::Node* n : emptyCells) minCell = std::min(minCell, CellContrast(all, noCells, n));
     std::printf("stage %d: wheel letters %.2f, picked %.2f, found cells %.2f, empty cells %.2f (lowest)\n", stage,

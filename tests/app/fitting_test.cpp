@@ -4,7 +4,9 @@
 class FittingTest : public AppFixture {};
 
 TEST_F(FittingTest, ScaleMatchByScreenShape) {
-  struct Case { float w, h, device, game; };
+  struct Case {
+    float w, h, device, game;
+  };
   for (Case c : {Case{1080, 1920, 1, 1}, Case{1080, 2340, 0, 0}, Case{1000, 1800, 1, 0}, Case{1200, 1600, 1, 1}}) {
     eng::Screen::SetSizePx({c.w, c.h});
     EXPECT_EQ(DeviceUtil::GetScaleMatch(), c.device) << c.w << "x" << c.h;

@@ -46,7 +46,8 @@ std::vector<Screen> ReadScreens() {
     size_t b = line.find_first_not_of(' ');
     if (b == std::string::npos) continue;
     line = line.substr(b);
-    if (line.size() > 3 && line[2] == ':' && (line.rfind("ko", 0) == 0 || line.rfind("en", 0) == 0 || line.rfind("ja", 0) == 0)) {
+    if (line.size() > 3 && line[2] == ':' &&
+        (line.rfind("ko", 0) == 0 || line.rfind("en", 0) == 0 || line.rfind("ja", 0) == 0)) {
       lang = line.substr(0, 2);
       line = line.substr(3);
     } else {
@@ -104,7 +105,8 @@ Picture Draw(eng::IRenderer* r) {
       pic.h = s->h;
       pic.px.resize(static_cast<size_t>(s->w) * s->h * 3);
       for (int y = 0; y < s->h; ++y)
-        std::copy_n(static_cast<const uint8_t*>(s->pixels) + y * s->pitch, s->w * 3, &pic.px[static_cast<size_t>(y) * s->w * 3]);
+        std::copy_n(static_cast<const uint8_t*>(s->pixels) + y * s->pitch, s->w * 3,
+                    &pic.px[static_cast<size_t>(y) * s->w * 3]);
       SDL_FreeSurface(s);
     }
     SDL_FreeSurface(raw);
@@ -139,8 +141,8 @@ float GroupAlpha(const eng::Node* n) {
 
 struct Label {
   eng::Text* text;
-  eng::Rect box;   // its rect on screen
-  eng::Rect ink;   // where its lines sit, as laid out
+  eng::Rect box;  // its rect on screen
+  eng::Rect ink;  // where its lines sit, as laid out
   float sizePx;
   bool turned;
 };
@@ -197,8 +199,12 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
     float pxPerUnit = box.h / local.h;
     eng::TextStyle st = t->StyleFor(r, pxPerUnit, {box.w, box.h});
     eng::Vec2 size = r->MeasureText(t->text, st, st.wrap ? box.w : 0);
-    float ox = st.hAlign == eng::HAlign::Left ? 0 : st.hAlign == eng::HAlign::Right ? box.w - size.x : (box.w - size.x) / 2;
-    float oy = st.vAlign == eng::VAlign::Top ? 0 : st.vAlign == eng::VAlign::Bottom ? box.h - size.y : (box.h - size.y) / 2;
+    float ox = st.hAlign == eng::HAlign::Left    ? 0
+               : st.hAlign == eng::HAlign::Right ? box.w - size.x
+                                                 : (box.w - size.x) / 2;
+    float oy = st.vAlign == eng::VAlign::Top      ? 0
+               : st.vAlign == eng::VAlign::Bottom ? box.h - size.y
+                                                  : (box.h - size.y) / 2;
     labels.push_back({t, box, {box.x + ox, box.y + oy, size.x, size.y}, st.sizePx, false});
   }
   auto describe = [](const Label& l) {
@@ -211,11 +217,13 @@ std::vector<Fault> CheckScreen(eng::IRenderer* r, int w, int h) {
   for (const Label& l : labels) {
     if (l.turned) continue;
     if (l.ink.w > l.box.w + 2)
-      faults.push_back({l.text->node->name, "width", describe(l) + " is " + std::to_string(int(l.ink.w)) +
-                                                         " px wide in a box of " + std::to_string(int(l.box.w))});
+      faults.push_back({l.text->node->name, "width",
+                        describe(l) + " is " + std::to_string(int(l.ink.w)) + " px wide in a box of " +
+                            std::to_string(int(l.box.w))});
     else if (l.ink.h > l.box.h + 0.45f * l.sizePx + 2)
-      faults.push_back({l.text->node->name, "height", describe(l) + " is " + std::to_string(int(l.ink.h)) +
-                                                          " px tall in a box of " + std::to_string(int(l.box.h))});
+      faults.push_back({l.text->node->name, "height",
+                        describe(l) + " is " + std::to_string(int(l.ink.h)) + " px tall in a box of " +
+                            std::to_string(int(l.box.h))});
   }
   // No other control under the letters (a button that holds the label, or is larger than it and so its
   // background, is its own).
@@ -368,8 +376,10 @@ TEST_P(LabelCheck, EveryLabelReadsAndFitsItsBox) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
-      std::vector<std::string> args = {"--headless", "--size", std::to_string(shape.w) + "x" + std::to_string(shape.h),
-                                       "--system-language", shape.lang, "--data-dir", dir.string(), "--seed", "7"};
+      std::vector<std::string> args = {
+          "--headless",        "--size",   std::to_string(shape.w) + "x" + std::to_string(shape.h),
+          "--system-language", shape.lang, "--data-dir",
+          dir.string(),        "--seed",   "7"};
       args.insert(args.end(), s.args.begin(), s.args.end());
       GameOptions o;
       std::string error;
@@ -384,8 +394,7 @@ TEST_P(LabelCheck, EveryLabelReadsAndFitsItsBox) {
         std::string key = s.name + " " + f.node + " " + f.kind;
         if (std::find(known.begin(), known.end(), key) != known.end())
           std::printf("known: %s %s %dx%d: %s\n", s.name.c_str(), shape.lang.c_str(), shape.w, shape.h, f.what.c_str());
-        else
-          ADD_FAILURE() << s.name << ": " << f.what << " [" << key << "]";
+        else ADD_FAILURE() << s.name << ": " << f.what << " [" << key << "]";
       }
     }
     std::filesystem::remove_all(dir);

@@ -27,7 +27,8 @@ namespace {
 class Reminders : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("kes-noti-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    dir =
+        std::filesystem::temp_directory_path() / ("kes-noti-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     eng::LocalDateTime t;

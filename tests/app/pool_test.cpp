@@ -7,8 +7,14 @@ namespace {
 struct Pooled : UIObject, IManagedObject {
   static inline std::vector<std::string> log;
   void PreInit() override { log.push_back("pre " + node->name); }
-  void Init() override { QelObject::Init(); log.push_back("init " + node->name); }
-  void Release() override { QelObject::Release(); log.push_back("release " + node->name); }
+  void Init() override {
+    QelObject::Init();
+    log.push_back("init " + node->name);
+  }
+  void Release() override {
+    QelObject::Release();
+    log.push_back("release " + node->name);
+  }
 };
 }  // namespace
 

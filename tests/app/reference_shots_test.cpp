@@ -36,8 +36,8 @@ SDL_Surface* LoadArgb(const std::filesystem::path& p) {
 }
 
 struct Diff {
-  long over = 0;   // pixels with a channel off by more than the slack
-  int worst = 0;   // the largest channel difference
+  long over = 0;  // pixels with a channel off by more than the slack
+  int worst = 0;  // the largest channel difference
 };
 
 Diff Compare(SDL_Surface* a, SDL_Surface* b) {

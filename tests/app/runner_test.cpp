@@ -17,7 +17,8 @@
 namespace {
 std::filesystem::path FreshDir(const std::string& tag) {
   static int n = 0;
-  auto d = std::filesystem::temp_directory_path() / ("kes-run-" + tag + std::to_string(::getpid()) + "-" + std::to_string(n++));
+  auto d = std::filesystem::temp_directory_path() /
+           ("kes-run-" + tag + std::to_string(::getpid()) + "-" + std::to_string(n++));
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
@@ -29,8 +30,7 @@ struct RunResult {
   eng::LogCapture log;
 };
 
-void Play(const std::filesystem::path& dir, const std::string& script, RunResult& run,
-          const std::string& lang = "en") {
+void Play(const std::filesystem::path& dir, const std::string& script, RunResult& run, const std::string& lang = "en") {
   GameOptions o;
   o.headless = true;
   o.dataDir = dir.string();
@@ -69,7 +69,8 @@ TEST(Runner, SplashShowsTheLogoAndTheNameOfTheContentLanguage) {
     const char* name;
     const char* logo;
   };
-  for (const Case& c : {Case{"ko", "한국어", "title_ko"}, Case{"en", "영어", "title_en"}, Case{"ja", "일본어", "title_ja"}}) {
+  for (const Case& c :
+       {Case{"ko", "한국어", "title_ko"}, Case{"en", "영어", "title_en"}, Case{"ja", "일본어", "title_ja"}}) {
     SCOPED_TRACE(c.lang);
     auto dir = FreshDir("splash");
     {
@@ -257,8 +258,7 @@ TEST(Runner, BadArgumentsAreRefused) {
   for (std::string l; std::getline(readme, l);)
     if (l.rfind("| `", 0) == 0) commands.push_back(l.substr(3, l.find_first_of(" `", 3) - 3));
   EXPECT_GT(commands.size(), 15u);
-  for (const std::string& cmd : commands)
-    EXPECT_NE(help.find("  " + cmd + " "), std::string::npos) << cmd;
+  for (const std::string& cmd : commands) EXPECT_NE(help.find("  " + cmd + " "), std::string::npos) << cmd;
   // Every option the parser takes is in the usage line and has its own line of help, and is in README.
   std::ifstream readmeAgain(std::string(KES_SOURCE_DIR) + "/README.md");
   const std::string readmeText((std::istreambuf_iterator<char>(readmeAgain)), std::istreambuf_iterator<char>());

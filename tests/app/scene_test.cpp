@@ -9,9 +9,18 @@
 namespace {
 struct ProbeScreen : SceneBase {
   static inline std::vector<std::string> log;
-  void PreInit() override { SceneBase::PreInit(); log.push_back("pre " + node->name); }
-  void Init() override { SceneBase::Init(); log.push_back("init " + node->name); }
-  void Release() override { SceneBase::Release(); log.push_back("release " + node->name); }
+  void PreInit() override {
+    SceneBase::PreInit();
+    log.push_back("pre " + node->name);
+  }
+  void Init() override {
+    SceneBase::Init();
+    log.push_back("init " + node->name);
+  }
+  void Release() override {
+    SceneBase::Release();
+    log.push_back("release " + node->name);
+  }
   void OnPressedBackKey() override { log.push_back("back " + node->name); }
 };
 
@@ -34,7 +43,8 @@ protected:
           {{"type", "SceneManager"},
            {"startScene", 1},
            {"sceneDic", {{"m_keys", {1, 2, 3}}, {"m_values", {"StageMenu", "LevelMenu", "InGame"}}}}}}},
-        {"children", {Panel("StageMenu", "ProbeScreen"), Panel("LevelMenu", "ProbeScreen"), Panel("InGame", "ProbeScreen")}}};
+        {"children",
+         {Panel("StageMenu", "ProbeScreen"), Panel("LevelMenu", "ProbeScreen"), Panel("InGame", "ProbeScreen")}}};
     root = engine->world.AddRoot(eng::BuildNode(scene));
     sm = SceneManager::Instance();
   }
@@ -44,7 +54,8 @@ protected:
 
 TEST_F(SceneTest, StartShowsOnlyTheStartPanel) {
   sm->InitSceneManager();
-  EXPECT_EQ(ProbeScreen::log, (std::vector<std::string>{"pre StageMenu", "pre LevelMenu", "pre InGame", "init StageMenu"}));
+  EXPECT_EQ(ProbeScreen::log,
+            (std::vector<std::string>{"pre StageMenu", "pre LevelMenu", "pre InGame", "init StageMenu"}));
   EXPECT_EQ(sm->CurrentSceneKind(), SCENE_KIND::STAGE);
   auto* stage = root->Find("StageMenu")->GetComponent<eng::CanvasGroup>();
   auto* level = root->Find("LevelMenu")->GetComponent<eng::CanvasGroup>();

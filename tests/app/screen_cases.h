@@ -168,7 +168,8 @@ inline std::vector<Case> Cases() {
                  return f;
                }});
   c.push_back({"puzzle_trace", OnPuzzle, TraceFinger});
-  c.push_back({"level_clear", [](int w, int h) {
+  c.push_back({"level_clear",
+               [](int w, int h) {
                  Game g = OnPuzzle(w, h);
                  GameDataManager::userInfoCache.gauges[1] = 40;
                  LevelClearPopup::Instance->SetIsUpdateGauge(true);
@@ -176,7 +177,8 @@ inline std::vector<Case> Cases() {
                  return g;
                },
                nullptr});
-  c.push_back({"lucky_wheel_spin", [](int w, int h) {
+  c.push_back({"lucky_wheel_spin",
+               [](int w, int h) {
                  Game g = OnPuzzle(w, h);
                  if (auto* s = SdbManager::GetSdbOrNull<CommonSetting>()) s->isForTestFlight = true;
                  g.Pm()->ShowPopup(PopupType::LUCKY_WHEEL, true);
@@ -189,7 +191,8 @@ inline std::vector<Case> Cases() {
                  return g;
                },
                nullptr});
-  c.push_back({"stage_clear", [](int w, int h) {
+  c.push_back({"stage_clear",
+               [](int w, int h) {
                  Game g = OnStageMenu(w, h);
                  g.Cmd("reach 3 0");
                  GameDataManager::userInfoCache.clearStage[1].list = {true, false, false};
@@ -197,7 +200,8 @@ inline std::vector<Case> Cases() {
                  return g;
                },
                nullptr});
-  c.push_back({"new_stage_flight", [](int w, int h) {
+  c.push_back({"new_stage_flight",
+               [](int w, int h) {
                  Game g = OnStageMenu(w, h);
                  g.Cmd("reach 4 0");
                  GameDataManager::userInfoCache.clearStage[1].list.pop_back();
@@ -208,7 +212,8 @@ inline std::vector<Case> Cases() {
                  return g;
                },
                nullptr});
-  c.push_back({"world_map_scroll", [](int w, int h) {
+  c.push_back({"world_map_scroll",
+               [](int w, int h) {
                  Game g = OnStageMenu(w, h);
                  g.Cmd("reach 12 0");
                  g.Cmd("open-scene WORLDMAP");
@@ -221,7 +226,8 @@ inline std::vector<Case> Cases() {
                  f.AddDrag({0.5f, 0.36f}, {0.5f, 0.68f}, 20, 30);
                  return f;
                }});
-  c.push_back({"level_grid_scroll", [](int w, int h) {
+  c.push_back({"level_grid_scroll",
+               [](int w, int h) {
                  Game g = OnStageMenu(w, h);
                  g.Cmd("reach 2 0");
                  g.Cmd("open-scene LEVEL 1");
@@ -234,20 +240,23 @@ inline std::vector<Case> Cases() {
                  f.AddDrag({0.5f, 0.36f}, {0.5f, 0.73f}, 20, 30);
                  return f;
                }});
-  c.push_back({"tutorial", [](int w, int h) {
+  c.push_back({"tutorial",
+               [](int w, int h) {
                  Game g = Boot(w, h, kLevel);
                  g.Cmd("advance 6");  // the first visit brings the how-to-play guide
                  return g;
                },
                nullptr});
-  c.push_back({"bonus_words", [](int w, int h) {
+  c.push_back({"bonus_words",
+               [](int w, int h) {
                  Game g = OnPuzzle(w, h);
                  GameDataManager::userInfoCache.bonusDictionary[1].list = {"NET", "WET", "NEWT", "WEN", "TENT", "STEW"};
                  g.Cmd("tap-node bonusBtn");
                  return g;
                },
                nullptr});
-  c.push_back({"dictionary_meaning", [](int w, int h) {
+  c.push_back({"dictionary_meaning",
+               [](int w, int h) {
                  Game g = OnStageMenu(w, h);
                  GameDataManager::userInfoCache.dictionaries[1].list = {"WENT", "TEN", "NEW", "NET", "WET", "STONE"};
                  g.Cmd("tap-node OnPressedBonusPopup");
@@ -256,7 +265,8 @@ inline std::vector<Case> Cases() {
                  return g;
                },
                nullptr});
-  c.push_back({"settings", [](int w, int h) {
+  c.push_back({"settings",
+               [](int w, int h) {
                  Game g = OnStageMenu(w, h);
                  g.Cmd("tap-node OnPressedSettingPopup");
                  return g;

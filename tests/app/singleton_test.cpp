@@ -10,9 +10,7 @@ struct PromoMgr : CrossPromotionSingleton<PromoMgr> {};
 
 class SingletonTest : public AppFixture {
 protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-  }
+  void SetUp() override { AppFixture::SetUp(); }
 };
 
 TEST_F(SingletonTest, CreatesANamedSurvivingObjectOnFirstUse) {

@@ -20,7 +20,7 @@ TEST_F(SoundTest, LoadsEveryClipAndStartsTheMusicOnce) {
   EXPECT_EQ(sound->effectDic.size(), static_cast<size_t>(kEffectSoundCount));
   EXPECT_TRUE(audio->IsMusicPlaying());
   EXPECT_EQ(audio->MusicStarts(), 1);
-  sound->PlayBGM();  // already playing: not restarted
+  sound->PlayBGM();               // already playing: not restarted
   sound->InitSoundManager(true);  // second initialisation returns at once
   EXPECT_EQ(audio->MusicStarts(), 1);
 }
@@ -55,7 +55,10 @@ TEST_F(SoundTest, PressSlideOffAndBackDecidesTheClickSound) {
   btn->AddComponent<eng::Button>();
   auto* fx = btn->AddComponent<ButtonEffectBase>();
   eng::PointerEvent e;
-  struct Step { bool backOn; size_t clicks; };
+  struct Step {
+    bool backOn;
+    size_t clicks;
+  };
   for (Step s : {Step{false, 0}, Step{true, 1}}) {
     audio->ClearRecord();
     fx->OnPointerDown(e);

@@ -79,8 +79,8 @@ TEST(Storage, ReadOnlyDataFolderPlaysOnWhatWasSavedAndSaysSoOnce) {
     RunLines(host, "advance 2.5\ncoins 77\nquit\n");
   }
   const std::string before = Contents(dir / "prefs.db");
-  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(dir, readOnly);
   for (auto& e : fs::directory_iterator(dir)) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::others_read);
   pid_t pid = fork();
@@ -95,7 +95,7 @@ TEST(Storage, ReadOnlyDataFolderPlaysOnWhatWasSavedAndSaysSoOnce) {
     if (dumps[0]["record"]["coin"][1] != 277) _exit(3);  // what was saved
     const std::string notice = eng::Localize("saveUnavailableToast");
     if (notice.empty() || !HasText(dumps[0], notice)) _exit(4);
-    if (HasText(dumps[1], notice)) _exit(5);  // once, not for the whole run
+    if (HasText(dumps[1], notice)) _exit(5);             // once, not for the whole run
     if (dumps[1]["record"]["coin"][1] != 282) _exit(6);  // the run plays on
     _exit(0);
   }

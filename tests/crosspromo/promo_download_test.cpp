@@ -64,8 +64,8 @@ TEST(PromoCatalogue, LinksColoursAndAddresses) {
     EXPECT_FALSE(Util::SplitLinks(bad, x, y)) << bad;
     EXPECT_TRUE(x.empty() && y.empty()) << bad;
   }
-  for (const char* ok : {"https://play.example/x", "http://a.example", "market://details?id=a", "itms-apps://x/1",
-                         "HTTPS://A.EXAMPLE"})
+  for (const char* ok :
+       {"https://play.example/x", "http://a.example", "market://details?id=a", "itms-apps://x/1", "HTTPS://A.EXAMPLE"})
     EXPECT_TRUE(Util::IsAllowedLink(ok)) << ok;
   for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "intent://x", "https://", "", "ftp://a",
                           "https://a b", "https://a\nb", "-x https://a"})
@@ -191,7 +191,8 @@ TEST_F(PromoDownload, EveryKindArrivesFromTheFixture) {
   Serve();
   eng::LogCapture log;
   auto* p = RunSequence();
-  for (const char* kind : {"inter", "video", "banner", "banner_video", "banner_icon"}) EXPECT_TRUE(Ready(p, kind)) << kind;
+  for (const char* kind : {"inter", "video", "banner", "banner_video", "banner_icon"})
+    EXPECT_TRUE(Ready(p, kind)) << kind;
   EXPECT_EQ(p->CrossApps().at(CrossPromoType::inter), (std::vector<std::string>{"lumen_tiles", "harbor_words"}));
   EXPECT_EQ(p->ChosenFolder(CrossPromoType::video), "orbit_letters");
   EXPECT_EQ(p->bannerIconModelList.size(), 2u);
@@ -232,38 +233,52 @@ TEST_F(PromoDownload, BrokenAnswersLeaveOnlyTheirKindNotReady) {
   };
   const std::string png = "res/inter/lumen_tiles/content.png";
   const Case cases[] = {
-      {"404 with a body", [](PromoDownload& t) { t.server->Error("res/video/orbit_letters/app_name.txt", 404, "Not Found"); },
-       {"video"}, "Download Fail.., link: "},
-      {"500 with a body", [](PromoDownload& t) { t.server->Error("res/banner/harbor_words/app_link.txt", 500, "oops\nerr"); },
-       {"banner"}, "Download Fail.., link: "},
+      {"404 with a body",
+       [](PromoDownload& t) { t.server->Error("res/video/orbit_letters/app_name.txt", 404, "Not Found"); },
+       {"video"},
+       "Download Fail.., link: "},
+      {"500 with a body",
+       [](PromoDownload& t) { t.server->Error("res/banner/harbor_words/app_link.txt", 500, "oops\nerr"); },
+       {"banner"},
+       "Download Fail.., link: "},
       {"a slow server past the timeout",
        [](PromoDownload& t) {
          eng::Settings::Set("promotionTimeoutSec", 1);
          t.server->Slow("res/banner_video/lumen_tiles/app_link.txt", 2.5);
        },
-       {"banner_video"}, "Download Fail.., link: "},
-      {"a truncated video", [](PromoDownload& t) { t.server->Truncated("res/video/orbit_letters/content.mp4"); },
-       {"video"}, "Download Fail.., link: "},
-      {"an oversized picture", [](PromoDownload& t) { eng::Settings::Set("promotionMaxPictureBytes", 200000); },
-       {"inter"}, "Download Fail.., link: "},
-      {"an oversized text", [](PromoDownload& t) {
-         eng::Settings::Set("promotionMaxTextBytes", 50);
-       },
-       {"inter", "video", "banner", "banner_video", "banner_icon"}, "Download Fail.., link: "},
+       {"banner_video"},
+       "Download Fail.., link: "},
+      {"a truncated video",
+       [](PromoDownload& t) { t.server->Truncated("res/video/orbit_letters/content.mp4"); },
+       {"video"},
+       "Download Fail.., link: "},
+      {"an oversized picture",
+       [](PromoDownload& t) { eng::Settings::Set("promotionMaxPictureBytes", 200000); },
+       {"inter"},
+       "Download Fail.., link: "},
+      {"an oversized text",
+       [](PromoDownload& t) { eng::Settings::Set("promotionMaxTextBytes", 50); },
+       {"inter", "video", "banner", "banner_video", "banner_icon"},
+       "Download Fail.., link: "},
       {"a picture that does not decode",
        [](PromoDownload& t) { t.Write("res/banner/harbor_words/banner_bg.png", "\x89PNG\r\n\x1a\n not really"); },
-       {"banner"}, "picture does not decode"},
+       {"banner"},
+       "picture does not decode"},
       {"a picture that claims too many pixels",
        [](PromoDownload& t) {
          // A valid header of 60000 x 60000 pixels, cut short: it must never reach the decoder.
          std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x08\x06\0\0\0", 29);
          t.Write("res/inter/lumen_tiles/content.png", header + std::string(1000, '\0'));
        },
-       {"inter"}, "is larger than 4096 on a side"},
+       {"inter"},
+       "is larger than 4096 on a side"},
       {"a video that does not decode",
        [](PromoDownload& t) { t.Write("res/banner_video/lumen_tiles/content.mp4", std::string(4096, 'x')); },
-       {"banner_video"}, "video does not play"},
-      {"an empty file", [](PromoDownload& t) { t.Write("res/video/orbit_letters/play_color.txt", ""); }, {"video"},
+       {"banner_video"},
+       "video does not play"},
+      {"an empty file",
+       [](PromoDownload& t) { t.Write("res/video/orbit_letters/play_color.txt", ""); },
+       {"video"},
        "Download Fail.., link: "},
   };
   for (const auto& c : cases) {

@@ -62,8 +62,9 @@ protected:
   // The first start: the record is made and the stage menu's guide runs; no promotion is offered yet.
   void FirstStart() {
     // Then the day's hint gift, taken, so later starts today offer no popup of their own.
-    auto d = Play("advance 2.5\nwait-promotions\nadvance 10\ndump\nopen-scene STAGE\nadvance 2\n"
-                  "tap-node OnPressedCollectBtn\nadvance 1.2\ntap-node OnPressedCloseButton\nadvance 1\n");
+    auto d = Play(
+        "advance 2.5\nwait-promotions\nadvance 10\ndump\nopen-scene STAGE\nadvance 2\n"
+        "tap-node OnPressedCollectBtn\nadvance 1.2\ntap-node OnPressedCloseButton\nadvance 1\n");
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["promotions"]["view"], nullptr);
   }
@@ -131,7 +132,8 @@ TEST_F(PromoFlow, LevelAndStageClearPopupsPlayTheirBanners) {
   EXPECT_EQ(d[1]["promotions"]["bannerVideo"], (nlohmann::json{false, false}));  // it left with its popup
   EXPECT_EQ(opened, (std::vector<std::string>{"https://play.example/store/apps/details?id=example.lumen_tiles"}));
 
-  auto s = Play("advance 2.5\nwait-promotions\nadvance 4\nback\nback\nadvance 0.5\npopup STAGE_CLEAR\nadvance 3.5\ndump\n");
+  auto s =
+      Play("advance 2.5\nwait-promotions\nadvance 4\nback\nback\nadvance 0.5\npopup STAGE_CLEAR\nadvance 3.5\ndump\n");
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0]["popups"], nlohmann::json{"STAGE_CLEAR"});
   EXPECT_EQ(s[0]["promotions"]["bannerVideo"], (nlohmann::json{false, true}));

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kClip = (fs::path(KES_SOURCE_DIR) / "tests/fixtures/promo/res/video/orbit_letters/content.mp4").string();
+const std::string kClip =
+    (fs::path(KES_SOURCE_DIR) / "tests/fixtures/promo/res/video/orbit_letters/content.mp4").string();
 
 class PromoViews : public ::testing::Test {
 protected:

@@ -24,8 +24,8 @@ TEST(ContentLevelsTest, ShippedLevelsPassTheContentCheck) {
   EXPECT_FALSE(cap.Contains("cannot decrypt"));
   auto words = levels::LoadWordLists(std::string(kTools) + "/words");
   for (int lan = 0; lan < 3; ++lan) ASSERT_TRUE(words.Has(lan)) << levels::kLanguageCodes[lan];
-  auto faults = levels::CheckContent(pp.allStageData, levels::LoadBlocklists(std::string(kTools) + "/blocklist"), 1,
-                                     100, &words);
+  auto faults =
+      levels::CheckContent(pp.allStageData, levels::LoadBlocklists(std::string(kTools) + "/blocklist"), 1, 100, &words);
   for (size_t i = 0; i < faults.size() && i < 20; ++i) ADD_FAILURE() << faults[i];
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults";
   // One country a stage: every language ships the stages that have a country.
@@ -43,7 +43,8 @@ TEST(ContentLevelsTest, ShippedLevelsPassTheContentCheck) {
   const Quoted quoted[] = {
       {1, {"DON", "KEN", "THOU", "HUH", "DAMNED", "GOD", "LOSER"}, {"RAPES", "HOS", "CUMS", "NUDES", "PONCE"}},
       {0, {"대전", "남산", "아시아", "가나", "그제서야", "레이다", "어이"}, {"성감", "중절", "작부"}},
-      {2, {"かなざわし", "きんかくじ", "じみんとう", "ぱそこん", "といれ", "じさつ", "さつじん", "しけい"},
+      {2,
+       {"かなざわし", "きんかくじ", "じみんとう", "ぱそこん", "といれ", "じさつ", "さつじん", "しけい"},
        {"くそ", "うんこ", "ごうかん", "しな"}},
   };
   for (auto& q : quoted)
@@ -73,10 +74,10 @@ Stage MakeLevel(std::string map, std::vector<std::string> answers, std::vector<s
 StageLeveles GoodStage() {
   StageLeveles l;
   l.list = {MakeLevel("STPO", {"TOP", "POT", "STOP"}, {"OPT"}), MakeLevel("LMIE", {"LIE", "LIME", "MILE"}),
-            MakeLevel("COER", {"ORE", "ROE", "CORE"}),  MakeLevel("BAER", {"BAR", "EAR", "BEAR"}),
-            MakeLevel("DIEM", {"DIM", "MID", "DIME"}),  MakeLevel("NOET", {"NET", "TEN", "NOTE"}),
-            MakeLevel("HNAD", {"AND", "HAD", "HAND"}, {"DAN"}),  MakeLevel("SAEL", {"ALE", "SEA", "SEAL"}, {"LEA"}),
-            MakeLevel("WODR", {"ROD", "ROW", "WORD"}),  MakeLevel("TNUA", {"ANT", "NUT", "TUNA"})};
+            MakeLevel("COER", {"ORE", "ROE", "CORE"}),          MakeLevel("BAER", {"BAR", "EAR", "BEAR"}),
+            MakeLevel("DIEM", {"DIM", "MID", "DIME"}),          MakeLevel("NOET", {"NET", "TEN", "NOTE"}),
+            MakeLevel("HNAD", {"AND", "HAD", "HAND"}, {"DAN"}), MakeLevel("SAEL", {"ALE", "SEA", "SEAL"}, {"LEA"}),
+            MakeLevel("WODR", {"ROD", "ROW", "WORD"}),          MakeLevel("TNUA", {"ANT", "NUT", "TUNA"})};
   return l;
 }
 
@@ -87,9 +88,9 @@ levels::WordLists FixtureWords() {
   int rank = 100;
   for (auto& st : GoodStage().list)
     for (auto& a : st.answers.list) l.words[a] = {2, rank++, "", levels::MaskOf(levels::SplitChars(a))};
-  l.words["OPT"] = {2, 1, "", levels::MaskOf(levels::SplitChars("OPT"))};                  // commonest
-  l.words["DAN"] = {3, 400, "proper", levels::MaskOf(levels::SplitChars("DAN"))};          // a name
-  l.words["AXE"] = {3, 500, "uk", levels::MaskOf(levels::SplitChars("AXE"))};              // UK spelling
+  l.words["OPT"] = {2, 1, "", levels::MaskOf(levels::SplitChars("OPT"))};          // commonest
+  l.words["DAN"] = {3, 400, "proper", levels::MaskOf(levels::SplitChars("DAN"))};  // a name
+  l.words["AXE"] = {3, 500, "uk", levels::MaskOf(levels::SplitChars("AXE"))};      // UK spelling
   for (auto& x : {"LAX", "LEA", "AXLE", "OWE", "WORE"})
     l.words[x] = {2, 900, "", levels::MaskOf(levels::SplitChars(x))};
   l.Sort();
@@ -113,40 +114,54 @@ TEST(ContentLevelsTest, EachRuleFailsItsDamagedFixture) {
        "wheel-repeat: en stage 1 level 3"},
       {"blocklisted bonus", [](StageLeveles& l, StageLeveles&) { l.list[3].bonus.list = {"BRA"}; },
        "blocked: en stage 1 level 3: bonus 'BRA'"},
-      {"lower-case tile", [](StageLeveles& l, StageLeveles&) { l.list[4].map = "DIEm"; },
-       "tiles: en stage 1 level 4"},
+      {"lower-case tile", [](StageLeveles& l, StageLeveles&) { l.list[4].map = "DIEm"; }, "tiles: en stage 1 level 4"},
       {"nine levels", [](StageLeveles& l, StageLeveles&) { l.list.pop_back(); }, "stages: en stage 1: 9 levels"},
       {"repeated word", [](StageLeveles& l, StageLeveles&) { l.list[5].bonus.list = {"NOTE"}; },
        "word: en stage 1 level 5: bonus 'NOTE' repeated"},
-      {"no full word", [](StageLeveles& l, StageLeveles&) { l.list[0].answers.list = {"TOP", "POT", "OPT"}; },
+      {"no full word",
+       [](StageLeveles& l, StageLeveles&) {
+         l.list[0].answers.list = {"TOP", "POT", "OPT"};
+       },
        "full-wheel: en stage 1 level 0"},
       {"read clockwise", [](StageLeveles& l, StageLeveles&) { l.list[1].map = "LIME"; },
        "wheel-spells: en stage 1 level 1: answer 'LIME'"},
       {"read counter-clockwise", [](StageLeveles& l, StageLeveles&) { l.list[1].map = "EMIL"; },
        "wheel-spells: en stage 1 level 1: answer 'LIME'"},
       {"answer in two levels",  // 1 level of 10 is the 3% limit of so small a fixture
-       [](StageLeveles& l, StageLeveles&) { l.list[8] = MakeLevel("WOER", {"ROW", "ORE", "OWE", "WORE"}); },
+       [](StageLeveles& l, StageLeveles&) {
+         l.list[8] = MakeLevel("WOER", {"ROW", "ORE", "OWE", "WORE"});
+       },
        "overused: en stage 1 level 8: answer 'ORE'"},
       {"half the answers shared",
-       [](StageLeveles& l, StageLeveles&) { l.list[5] = MakeLevel("SPTO", {"TOP", "STOP", "OPT"}); },
+       [](StageLeveles& l, StageLeveles&) {
+         l.list[5] = MakeLevel("SPTO", {"TOP", "STOP", "OPT"});
+       },
        "shared-answers: en stage 1 level 5: shares 2 answers with en stage 1 level 0"},
-      {"fewer tiles", [&](StageLeveles& s1, StageLeveles& s2) {
+      {"fewer tiles",
+       [&](StageLeveles& s1, StageLeveles& s2) {
          second(s1, s2);
          s2.list[3] = MakeLevel("BAR", {"BAR", "BRA", "RAB"});
-       }, "difficulty: en stage 2 level 3: mean tiles"},
-      {"fewer answers", [&](StageLeveles& s1, StageLeveles& s2) {
+       },
+       "difficulty: en stage 2 level 3: mean tiles"},
+      {"fewer answers",
+       [&](StageLeveles& s1, StageLeveles& s2) {
          for (auto& st : s1.list) st.answers.list.push_back(st.answers.list[0]);
          second(s1, s2);
          s2.list[6].answers.list.pop_back();
-       }, "difficulty: en stage 2 level 6: mean answers"},
-      {"commoner answers later", [&](StageLeveles& s1, StageLeveles& s2) {
+       },
+       "difficulty: en stage 2 level 6: mean answers"},
+      {"commoner answers later",
+       [&](StageLeveles& s1, StageLeveles& s2) {
          second(s1, s2);
          s2.list[0].answers.list = {"OPT", "POT", "STOP"};
-       }, "difficulty: en stage 2 level 0: answer rarity"},
+       },
+       "difficulty: en stage 2 level 0: answer rarity"},
       {"bonus-only word as answer", [](StageLeveles& l, StageLeveles&) { l.list[6].answers.list[1] = "DAN"; },
        "answer-word: en stage 1 level 6: answer 'DAN' is a bonus-only word (proper)"},
       {"UK spelling not accepted",
-       [](StageLeveles& l, StageLeveles&) { l.list[3] = MakeLevel("ALXE", {"LAX", "LEA", "AXLE"}); },
+       [](StageLeveles& l, StageLeveles&) {
+         l.list[3] = MakeLevel("ALXE", {"LAX", "LEA", "AXLE"});
+       },
        "uk-spelling: en stage 1 level 3: UK spelling 'AXE'"},
   };
   levels::Blocklists block;
@@ -176,7 +191,8 @@ TEST(ContentLevelsTest, EachRuleFailsItsDamagedFixture) {
   all[1].Add(1, dropped1);
   auto dropped = levels::CheckContent(all, block, 0, 100, &words);
   ASSERT_EQ(dropped.size(), 1u);
-  EXPECT_EQ(dropped[0].rfind("bonus-dropped: en stage 1 level 0: 'OPT' (rank 1) can be formed but is not accepted", 0), 0u)
+  EXPECT_EQ(dropped[0].rfind("bonus-dropped: en stage 1 level 0: 'OPT' (rank 1) can be formed but is not accepted", 0),
+            0u)
       << dropped[0];
 }
 

@@ -23,9 +23,8 @@ TEST(StageLevelTest, ComparisonsAndHash) {
     bool eq, le, ge;
   };
   const Case cases[] = {
-      {{2, 0}, {1, 9}, false, false, true}, {{1, 3}, {1, 3}, true, true, true},
-      {{1, 3}, {3, 1}, false, true, false}, {{1, 2}, {1, 3}, false, true, false},
-      {{-1, 5}, {0, 0}, false, true, false},
+      {{2, 0}, {1, 9}, false, false, true}, {{1, 3}, {1, 3}, true, true, true},    {{1, 3}, {3, 1}, false, true, false},
+      {{1, 2}, {1, 3}, false, true, false}, {{-1, 5}, {0, 0}, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.a.stageIdx) + "," + std::to_string(c.a.levelIdx) + " vs " +
@@ -133,7 +132,9 @@ TEST(SerializableDictionaryTest, LoadRule) {
     EXPECT_TRUE(cap.Contains("left untouched"));
   }
   EXPECT_TRUE(d.ContainsKey(9));
-  ReadJson(json::parse(R"({"m_keys":[1],"m_values":[{"list":[{"map":"x","answers":{"list":[]},"bonus":{"list":[]}}]}]})"), d);
+  ReadJson(
+      json::parse(R"({"m_keys":[1],"m_values":[{"list":[{"map":"x","answers":{"list":[]},"bonus":{"list":[]}}]}]})"),
+      d);
   EXPECT_FALSE(d.ContainsKey(9));
   ASSERT_TRUE(d.ContainsKey(1));
   EXPECT_EQ(d.Find(1)->list.at(0).map, "x");

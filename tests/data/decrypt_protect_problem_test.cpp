@@ -29,8 +29,8 @@ std::string Hex16(const std::string& key) {
 
 // Ciphertext made by `openssl enc`; empty when openssl is not on PATH.
 std::string OpensslEncrypt(const std::string& plain, const std::string& key) {
-  std::string cmd = "printf '%s' '" + plain + "' | openssl enc -aes-128-cbc -K " + Hex16(key) + " -iv " +
-                    Hex16(key) + " -base64 -A 2>/dev/null";
+  std::string cmd = "printf '%s' '" + plain + "' | openssl enc -aes-128-cbc -K " + Hex16(key) + " -iv " + Hex16(key) +
+                    " -base64 -A 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   if (!p) return {};
   std::string out;
@@ -127,13 +127,13 @@ TEST(DecryptTest, PaddingIsCheckedOverItsWholeLength) {
       {b15 + "\x01", "ABCDEFGHIJKLMNO"},
       {b8 + std::string(8, '\x08'), "ABCDEFGH"},
       {b7 + std::string(9, '\x09'), "ABCDEFG"},
-      {std::string(16, '\x10'), ""},                                 // a whole block of padding
-      {b7 + "\x07" + std::string(8, '\x09'), nullptr},               // one byte of nine differs, in the low word
-      {b8 + "\x01" + std::string(7, '\x08'), nullptr},               // the first of eight differs
-      {std::string(1, '\x0F') + std::string(15, '\x10'), nullptr},   // sixteen claimed, first differs
-      {b15 + std::string(1, '\0'), nullptr},                         // zero is no padding length
-      {b15 + "\x11", nullptr},                                       // longer than a block
-      {std::string("ABCDEFGHIJKLMN") + "\x01\x02", nullptr},         // two claimed, one present
+      {std::string(16, '\x10'), ""},                                // a whole block of padding
+      {b7 + "\x07" + std::string(8, '\x09'), nullptr},              // one byte of nine differs, in the low word
+      {b8 + "\x01" + std::string(7, '\x08'), nullptr},              // the first of eight differs
+      {std::string(1, '\x0F') + std::string(15, '\x10'), nullptr},  // sixteen claimed, first differs
+      {b15 + std::string(1, '\0'), nullptr},                        // zero is no padding length
+      {b15 + "\x11", nullptr},                                      // longer than a block
+      {std::string("ABCDEFGHIJKLMN") + "\x01\x02", nullptr},        // two claimed, one present
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.block));
@@ -151,11 +151,21 @@ TEST(DecryptTest, PaddingIsCheckedOverItsWholeLength) {
 
 TEST(DecryptTest, OnlyWellFormedUtf8IsAccepted) {
   const std::string key = "utf8-key";
-  const char* good[] = {"ASCII only", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
-                        "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "사과 りんご apple"};
-  const char* bad[] = {"\x80",         "\xC0\x80",          "\xC1\xBF",     "\xE0\x9F\xBF", "\xED\xA0\x80",
-                       "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF",  "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-                       "\xE3\x81",     "abc\xE3\x81",       "\xE3\x41\x81", "\xFF"};
+  const char* good[] = {"ASCII only",   "\xC2\x80",     "\xDF\xBF",         "\xE0\xA0\x80",     "\xED\x9F\xBF",
+                        "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "사과 りんご apple"};
+  const char* bad[] = {"\x80",
+                       "\xC0\x80",
+                       "\xC1\xBF",
+                       "\xE0\x9F\xBF",
+                       "\xED\xA0\x80",
+                       "\xED\xBF\xBF",
+                       "\xF0\x8F\xBF\xBF",
+                       "\xF4\x90\x80\x80",
+                       "\xF5\x80\x80\x80",
+                       "\xE3\x81",
+                       "abc\xE3\x81",
+                       "\xE3\x41\x81",
+                       "\xFF"};
   for (const char* g : good) {
     SCOPED_TRACE(testing::PrintToString(std::string(g)));
     EXPECT_EQ(ProtectProblem::Decrypt(ProtectProblem::Encrypt(g, key), key), g);
@@ -193,8 +203,17 @@ TEST(DecryptTest, Utf16LeKeyText) {
   EXPECT_EQ(bytes.size(), 10u);
   EXPECT_EQ(ProtectProblem::Utf16LeToUtf8(bytes), "Ab가\xF0\x9F\x98\x80");
   // Nothing stripped: a BOM stays; a lone surrogate becomes U+FFFD; an odd last byte is dropped.
-  EXPECT_EQ(ProtectProblem::Utf16LeToUtf8(std::string("\xFF\xFE" "a\0", 4)), "\xEF\xBB\xBF" "a");
-  EXPECT_EQ(ProtectProblem::Utf16LeToUtf8(std::string("\x00\xD8" "a\0" "b", 5)), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(ProtectProblem::Utf16LeToUtf8(std::string("\xFF\xFE"
+                                                      "a\0",
+                                                      4)),
+            "\xEF\xBB\xBF"
+            "a");
+  EXPECT_EQ(ProtectProblem::Utf16LeToUtf8(std::string("\x00\xD8"
+                                                      "a\0"
+                                                      "b",
+                                                      5)),
+            "\xEF\xBF\xBD"
+            "a");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

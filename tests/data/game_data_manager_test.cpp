@@ -34,10 +34,8 @@ UserInfo DesignersDefault() {
 template <class CS = CommonSetting>
 std::shared_ptr<CS> MakeCommonSetting(const UserInfo& def, bool isAllDataRemove = false) {
   auto cs = std::make_shared<CS>();
-  if constexpr (requires { cs->defualtUserInfo; })
-    cs->defualtUserInfo = def;
-  else
-    cs->defualtUserInfoJson = nlohmann::json::parse(def.ToJsonText());
+  if constexpr (requires { cs->defualtUserInfo; }) cs->defualtUserInfo = def;
+  else cs->defualtUserInfoJson = nlohmann::json::parse(def.ToJsonText());
   cs->isAllDataRemove = isAllDataRemove;
   return cs;
 }
@@ -132,8 +130,8 @@ TEST_F(GameDataManagerTest, SecondLaunchLoadsRepairsAndRewritesTheStoredRecord) 
   EXPECT_FALSE(GameDataManager::Instance().isFirstAcces);
   EXPECT_EQ(u.currentLan, 2);  // the stored language stays, whatever the device says now
   EXPECT_EQ(u.coin[2], 999);
-  EXPECT_EQ(u.hintItem.Items(), (std::vector<int>{3, 3, 3}));          // repaired from the default
-  EXPECT_EQ(u.lastGetRewardTime, kNow);                                 // the stored one, not today
+  EXPECT_EQ(u.hintItem.Items(), (std::vector<int>{3, 3, 3}));         // repaired from the default
+  EXPECT_EQ(u.lastGetRewardTime, kNow);                               // the stored one, not today
   EXPECT_EQ(Stored().hintItem.Items(), (std::vector<int>{3, 3, 3}));  // and written back
 }
 
@@ -277,10 +275,11 @@ TEST_F(GameDataManagerTest, DamagedNewestSlotCostsAtMostTheLastChange) {
          p.SetString("UserInfo", t.replace(t.find("250"), 3, "950"));
        },
        Previous, "damaged"},
-      {"cut off", [](eng::Preferences& p) { p.SetString("UserInfo", p.GetString("UserInfo").substr(0, 40)); },
-       Previous, "damaged"},
+      {"cut off", [](eng::Preferences& p) { p.SetString("UserInfo", p.GetString("UserInfo").substr(0, 40)); }, Previous,
+       "damaged"},
       {"emptied", [](eng::Preferences& p) { p.SetString("UserInfo", ""); }, Previous, "damaged"},
-      {"not JSON and no checksum", [](eng::Preferences& p) {
+      {"not JSON and no checksum",
+       [](eng::Preferences& p) {
          p.SetString("UserInfo", "{\"coin\":[");
          p.DeleteKey("UserInfo.checksum");
        },

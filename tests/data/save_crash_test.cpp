@@ -73,10 +73,8 @@ int CheckWhole(const std::string& text) {
 template <class CS = CommonSetting>
 std::shared_ptr<CS> WithDefault(const UserInfo& def) {
   auto cs = std::make_shared<CS>();
-  if constexpr (requires { cs->defualtUserInfo; })
-    cs->defualtUserInfo = def;
-  else
-    cs->defualtUserInfoJson = nlohmann::json::parse(def.ToJsonText());
+  if constexpr (requires { cs->defualtUserInfo; }) cs->defualtUserInfo = def;
+  else cs->defualtUserInfoJson = nlohmann::json::parse(def.ToJsonText());
   return cs;
 }
 

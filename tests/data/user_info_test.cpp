@@ -19,10 +19,8 @@ using ojson = nlohmann::ordered_json;
 template <class CS = CommonSetting>
 void RegisterDefault(const UserInfo& def) {
   auto cs = std::make_shared<CS>();
-  if constexpr (requires { cs->defualtUserInfo; })
-    cs->defualtUserInfo = def;
-  else
-    cs->defualtUserInfoJson = nlohmann::json::parse(def.ToJsonText());
+  if constexpr (requires { cs->defualtUserInfo; }) cs->defualtUserInfo = def;
+  else cs->defualtUserInfoJson = nlohmann::json::parse(def.ToJsonText());
   SdbManager::Register(cs);
 }
 
@@ -88,12 +86,35 @@ TEST_F(UserInfoTest, JsonFormMembersAndShapes) {
   // Every field by its name, in declaration order.
   std::vector<std::string> names;
   for (auto& [k, v] : j.items()) names.push_back(k);
-  std::vector<std::string> expected = {
-      "saveDataType", "currentLan", "gameCnt", "coin", "hintItem", "gauges", "maxSL", "isReview",
-      "isPlayedTutorial", "isPlayedTutorial2", "isPlayedTutorial3", "isPlayedTutorial4", "isHintFirst",
-      "isInterFirst", "isPlayServiceFailed", "isBgmOn", "isSfxOn", "hintList", "gettedBonusWords",
-      "bonusDictionary", "dictionaries", "clearStage", "lastGetVipReward", "lastGetRewardTime", "outDateTime",
-      "isFocusOuted", "gameEndCount", "coinAdPopupTime", "resetQelCoinTime"};
+  std::vector<std::string> expected = {"saveDataType",
+                                       "currentLan",
+                                       "gameCnt",
+                                       "coin",
+                                       "hintItem",
+                                       "gauges",
+                                       "maxSL",
+                                       "isReview",
+                                       "isPlayedTutorial",
+                                       "isPlayedTutorial2",
+                                       "isPlayedTutorial3",
+                                       "isPlayedTutorial4",
+                                       "isHintFirst",
+                                       "isInterFirst",
+                                       "isPlayServiceFailed",
+                                       "isBgmOn",
+                                       "isSfxOn",
+                                       "hintList",
+                                       "gettedBonusWords",
+                                       "bonusDictionary",
+                                       "dictionaries",
+                                       "clearStage",
+                                       "lastGetVipReward",
+                                       "lastGetRewardTime",
+                                       "outDateTime",
+                                       "isFocusOuted",
+                                       "gameEndCount",
+                                       "coinAdPopupTime",
+                                       "resetQelCoinTime"};
   EXPECT_EQ(names, expected);
 
   EXPECT_EQ(j["coin"], ojson::parse("[100,250,0]"));
@@ -160,11 +181,11 @@ TEST_F(UserInfoTest, DateTimeTextMustMatchThePatternExactly) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"2026-12-23 09:05:07", true},  {"0001-01-01 00:00:00", true},  {"2024-02-29 23:59:59", true},
-      {"2023-02-29 12:00:00", false}, {"2026-04-31 12:00:00", false}, {"2026-12-23 24:00:00", false},
+      {"2026-12-23 09:05:07", true},      {"0001-01-01 00:00:00", true},  {"2024-02-29 23:59:59", true},
+      {"2023-02-29 12:00:00", false},     {"2026-04-31 12:00:00", false}, {"2026-12-23 24:00:00", false},
       {"2026-12-23 09:05:07.123", false},  // fractions are never written, so never read
-      {"2026-12-23T09:05:07", false}, {"2026-12-23 9:05:07", false},  {" 2026-12-23 09:05:07", false},
-      {"2026-13-01 00:00:00", false}, {"0000-01-01 00:00:00", false}, {"", false},
+      {"2026-12-23T09:05:07", false},     {"2026-12-23 9:05:07", false},  {" 2026-12-23 09:05:07", false},
+      {"2026-13-01 00:00:00", false},     {"0000-01-01 00:00:00", false}, {"", false},
   };
   for (const Case& c : cases) {
     DateTime t{1999, 9, 9, 9, 9, 9};
@@ -330,21 +351,35 @@ TEST_F(UserInfoTest, SaveTextFollowsEveryKindOfChange) {
   using Step = std::function<void(UserInfo&)>;
   std::vector<std::pair<const char*, Step>> steps = {
       {"unchanged", [](UserInfo&) {}},
-      {"append", [](UserInfo& r) { r.gettedBonusWords[1].list.push_back({StageLevel(3, 1), "RATE"}); }},
-      {"append to empty", [](UserInfo& r) { r.gettedBonusWords[0].list.push_back({StageLevel(1, 0), "가"}); }},
+      {"append",
+       [](UserInfo& r) {
+         r.gettedBonusWords[1].list.push_back({StageLevel(3, 1), "RATE"});
+       }},
+      {"append to empty",
+       [](UserInfo& r) {
+         r.gettedBonusWords[0].list.push_back({StageLevel(1, 0), "가"});
+       }},
       {"change middle", [](UserInfo& r) { r.gettedBonusWords[1].list[0].bonusWord = "TARE"; }},
       {"change place", [](UserInfo& r) { r.gettedBonusWords[1].list[0].stageLevel.levelIdx = 9; }},
       {"remove last", [](UserInfo& r) { r.gettedBonusWords[1].list.pop_back(); }},
       {"empty a list", [](UserInfo& r) { r.bonusDictionary[1].list.clear(); }},
       {"set a stage cleared", [](UserInfo& r) { r.clearStage[1].list[2] = true; }},
       {"new stage entered", [](UserInfo& r) { r.clearStage[1].list.push_back(false); }},
-      {"hint letter", [](UserInfo& r) { r.hintList[1].list.push_back({1, 4}); }},
+      {"hint letter",
+       [](UserInfo& r) {
+         r.hintList[1].list.push_back({1, 4});
+       }},
       {"hints reset", [](UserInfo& r) { r.hintList[1].list.clear(); }},
       {"list absent", [](UserInfo& r) { r.dictionaries.SetNull(); }},
       {"list back", [](UserInfo& r) { r.dictionaries = std::vector<ListParent<std::string>>(3); }},
       {"fourth entry", [](UserInfo& r) { r.dictionaries.push_back(ListParent<std::string>{{"X"}}); }},
       {"bad UTF-8", [](UserInfo& r) { r.dictionaries[0].list.push_back("\xc3"); }},
-      {"scalars", [](UserInfo& r) { r.coin[1] = 100000; r.currentLan = 2; r.lastGetRewardTime = DateTime{}; }},
+      {"scalars",
+       [](UserInfo& r) {
+         r.coin[1] = 100000;
+         r.currentLan = 2;
+         r.lastGetRewardTime = DateTime{};
+       }},
       {"replaced by a copy", [](UserInfo& r) { r = UserInfo::Copy(r, nullptr); }},
       {"replaced by another", [](UserInfo& r) { r = UserInfo(); }},
   };
@@ -379,13 +414,22 @@ TEST_F(UserInfoTest, DamagedBytesAndHugeNumbersCostOnlyTheirField) {
     std::function<void(const UserInfo&)> check;
   } cases[] = {
       {"1e400 in coin", damaged("\"coin\":[100,", "\"coin\":[1e400,"),
-       [](const UserInfo& u) { EXPECT_EQ(u.coin.Items(), (std::vector<int>{0, 250, 0})); }},
+       [](const UserInfo& u) {
+         EXPECT_EQ(u.coin.Items(), (std::vector<int>{0, 250, 0}));
+       }},
       {"-1e400 in gauges", damaged("\"gauges\":[10", "\"gauges\":[-1e400"),
        [](const UserInfo& u) { EXPECT_EQ(u.gauges[0], 0); }},
       {"invalid UTF-8 in a word", damaged("TEAR\"}", "TE\xff\xfeR\"}"),
        [](const UserInfo& u) { EXPECT_EQ(u.gettedBonusWords[1].list[0].bonusWord, "TE\xEF\xBF\xBD\xEF\xBF\xBDR"); }},
-      {"a control byte in a word", damaged("RATE", "RA\x01" "E"),
-       [](const UserInfo& u) { EXPECT_EQ(u.dictionaries[1].list[0], "RA\xEF\xBF\xBD" "E"); }},
+      {"a control byte in a word",
+       damaged("RATE",
+               "RA\x01"
+               "E"),
+       [](const UserInfo& u) {
+         EXPECT_EQ(u.dictionaries[1].list[0],
+                   "RA\xEF\xBF\xBD"
+                   "E");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,22 +479,28 @@ TEST_F(UserInfoTest, RangesAreCheckedFieldByFieldAgainstTheContent) {
        [](const UserInfo& u) { EXPECT_EQ(u.maxSL[1], StageLevel(2, 3)); }},
       {"maxSL past the end with a level", [](UserInfo& u) { u.maxSL[1] = StageLevel(4, 5); },
        [](const UserInfo& u) { EXPECT_EQ(u.maxSL[1], StageLevel(4, 0)); }},
-      {"negative coins and hints", [](UserInfo& u) {
+      {"negative coins and hints",
+       [](UserInfo& u) {
          u.coin[1] = -999999;
          u.hintItem[2] = -1;
        },
-       [](const UserInfo& u) { EXPECT_EQ(u.coin[1], 0);
-         EXPECT_EQ(u.hintItem[2], 0); }},
+       [](const UserInfo& u) {
+         EXPECT_EQ(u.coin[1], 0);
+         EXPECT_EQ(u.hintItem[2], 0);
+       }},
       {"gauge over 100", [](UserInfo& u) { u.gauges[0] = 250; },
        [](const UserInfo& u) { EXPECT_EQ(u.gauges[0], 100); }},
       {"clearStage longer than the content", [](UserInfo& u) { u.clearStage[0].list.assign(1000000, true); },
        [](const UserInfo& u) { EXPECT_EQ(u.clearStage[0].list.size(), 3u); }},
-      {"negative counts", [](UserInfo& u) {
+      {"negative counts",
+       [](UserInfo& u) {
          u.gameCnt[0] = -4;
          u.gameEndCount = -1;
        },
-       [](const UserInfo& u) { EXPECT_EQ(u.gameCnt[0], 0);
-         EXPECT_EQ(u.gameEndCount, 0); }},
+       [](const UserInfo& u) {
+         EXPECT_EQ(u.gameCnt[0], 0);
+         EXPECT_EQ(u.gameEndCount, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,7 +44,9 @@ protected:
     AppFixture::TearDown();
   }
 
-  int& Wallet() { return GameDataManager::userInfoCache.coin[static_cast<size_t>(GameDataManager::userInfoCache.currentLan)]; }
+  int& Wallet() {
+    return GameDataManager::userInfoCache.coin[static_cast<size_t>(GameDataManager::userInfoCache.currentLan)];
+  }
   void SetWallet(int v) {
     Wallet() = v;
     GameDataManager::Instance().SaveUserCache(false);

@@ -29,7 +29,8 @@ using Names = std::vector<std::string>;
 class DailyRewards : public ::testing::Test {
 protected:
   void Boot(const std::string& settings = "{}") {
-    dir = std::filesystem::temp_directory_path() / ("kes-daily-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    dir = std::filesystem::temp_directory_path() /
+          ("kes-daily-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "settings.json") << settings;
@@ -98,7 +99,7 @@ TEST_F(DailyRewards, HintGiftPerLanguageAndDayBoxOncePerDayAroundMidnight) {
   Cmd("tap-node OnPressedCollectBtn");
   Cmd("tap-node OnPressedCollectBtn");  // a second press while it plays: taken by the touch block
   auto* vip = Popup<VipDailyPopup>();
-  vip->OnPressedCollectBtn();           // and pressed again all the same: nothing more
+  vip->OnPressedCollectBtn();  // and pressed again all the same: nothing more
   EXPECT_EQ(User().hintItem[1], 4);
   EXPECT_EQ(Saved()["hintItem"][1], 4);
   EXPECT_EQ(Saved()["lastGetVipReward"][1], "2027-05-04 00:00:00");
@@ -248,7 +249,7 @@ TEST(VipDailyDate, PatternLettersBecomeTheDate) {
     const char* pattern;
     const char* out;
   };
-  for (Case c : {Case{"yyyy. M. d.", "2026. 3. 7."}, Case{"MMM d, yyyy", "Mar 7, 2026"}, Case{"yyyy/MM/dd", "2026/03/07"},
-                 Case{"", ""}, Case{"no letters", "no letters"}})
+  for (Case c : {Case{"yyyy. M. d.", "2026. 3. 7."}, Case{"MMM d, yyyy", "Mar 7, 2026"},
+                 Case{"yyyy/MM/dd", "2026/03/07"}, Case{"", ""}, Case{"no letters", "no letters"}})
     EXPECT_EQ(VipDailyPopup::FormatDate(c.pattern, t), c.out) << c.pattern;
 }

@@ -44,7 +44,8 @@ using Names = std::vector<std::string>;
 class LuckyWheelFlow : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("kes-wheel-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    dir = std::filesystem::temp_directory_path() /
+          ("kes-wheel-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     // No reward video gets ready during these tests: the wheel without one, or on test-flight builds.

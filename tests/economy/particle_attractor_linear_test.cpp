@@ -17,16 +17,22 @@ protected:
     eng::RegisterEngineAnimComponents();
     root = engine->world.CreateRoot("canvas");
     root->AddComponent<eng::Canvas>()->SetScreen({1080, 1920});
-    nlohmann::json layout = {
-        {"name", "bar"},
-        {"children",
-         {{{"name", "target"}, {"rect", {{"pos", {400, 300}}}}},
-          {{"name", "burst"},
-           {"components",
-            {{{"type", "ParticleSystem"}, {"playOnAwake", false}, {"looping", false}, {"duration", 0.05},
-              {"rateOverTime", 0}, {"bursts", {{{"time", 0}, {"count", 1}}}}, {"startLifetime", 1.0},
-              {"startSpeed", 0}, {"shape", {{"type", "point"}}}, {"simulationSpace", "world"}},
-             {{"type", "ParticleAttractorLinear"}, {"target", "target"}}}}}}}};
+    nlohmann::json layout = {{"name", "bar"},
+                             {"children",
+                              {{{"name", "target"}, {"rect", {{"pos", {400, 300}}}}},
+                               {{"name", "burst"},
+                                {"components",
+                                 {{{"type", "ParticleSystem"},
+                                   {"playOnAwake", false},
+                                   {"looping", false},
+                                   {"duration", 0.05},
+                                   {"rateOverTime", 0},
+                                   {"bursts", {{{"time", 0}, {"count", 1}}}},
+                                   {"startLifetime", 1.0},
+                                   {"startSpeed", 0},
+                                   {"shape", {{"type", "point"}}},
+                                   {"simulationSpace", "world"}},
+                                  {{"type", "ParticleAttractorLinear"}, {"target", "target"}}}}}}}};
     eng::Node* bar = eng::BuildUnder(layout, root);
     target = bar->Find("target");
     ps = bar->Find("burst")->GetComponent<eng::ParticleSystem>();

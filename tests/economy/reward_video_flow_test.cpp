@@ -26,7 +26,8 @@ namespace {
 class RewardVideoFlow : public ::testing::Test {
 protected:
   void Boot(const std::string& settings = "{}") {
-    dir = std::filesystem::temp_directory_path() / ("kes-rvf-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    dir =
+        std::filesystem::temp_directory_path() / ("kes-rvf-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "settings.json") << settings;
@@ -113,9 +114,11 @@ TEST_F(RewardVideoFlow, InGameButtonPaysAfterTheClipAndNothingWhenClosedEarly) {
 TEST_F(RewardVideoFlow, ASecondRequestWhileOnePlaysIsDroppedAndTheFirstCallbacksStay) {
   Boot();
   int first = 0, second = 0, failed = 0;
-  ad->ShowRewardVideo(RewardPlacement::GetCoin, [&] { ++first; }, [&] { ++failed; });
+  ad->ShowRewardVideo(
+      RewardPlacement::GetCoin, [&] { ++first; }, [&] { ++failed; });
   ASSERT_TRUE(ad->IsVideoOnScreen());
-  ad->ShowRewardVideo(RewardPlacement::LuckyWheel, [&] { ++second; }, nullptr);
+  ad->ShowRewardVideo(
+      RewardPlacement::LuckyWheel, [&] { ++second; }, nullptr);
   EXPECT_EQ(Dump()["video"]["placement"], "GetCoin");
   Cmd("advance 6.2");
   ad->CloseVideo();

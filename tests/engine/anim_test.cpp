@@ -34,15 +34,14 @@ struct Rig {
   EventLog* events = nullptr;
   explicit Rig(const nlohmann::json& animatorData = {{"type", "Animator"}, {"controller", "Anim/Sample"}}) {
     RegisterEngineAnimComponents();
-    nlohmann::json layout = {
-        {"name", "Display"},
-        {"components", {animatorData}},
-        {"children",
-         {{{"name", "Label"}, {"components", {{{"type", "Image"}}}}},
-          {{"name", "Panel"},
-           {"components", {{{"type", "CanvasGroup"}}}},
-           {"children", {{{"name", "Gauge"}, {"components", {{{"type", "Image"}}}}}}}},
-          {{"name", "Badge"}}}}};
+    nlohmann::json layout = {{"name", "Display"},
+                             {"components", {animatorData}},
+                             {"children",
+                              {{{"name", "Label"}, {"components", {{{"type", "Image"}}}}},
+                               {{"name", "Panel"},
+                                {"components", {{{"type", "CanvasGroup"}}}},
+                                {"children", {{{"name", "Gauge"}, {"components", {{{"type", "Image"}}}}}}}},
+                               {{"name", "Badge"}}}}};
     root = world.AddRoot(BuildNode(layout));
     anim = root->GetComponent<Animator>();
     events = root->AddComponent<EventLog>();
@@ -189,8 +188,9 @@ TEST(Animator, MissingTrackPathIsLoggedOnce) {
                          {"states",
                           {{"Go",
                             {{"length", 1},
-                             {"tracks", {{{"path", "Nope"}, {"property", "scale"}, {"keys", {{0, 1}, {1, 2}}}},
-                                         {{"path", ""}, {"property", "rot"}, {"keys", {{0, 0}, {1, 90}}}}}}}}}}};
+                             {"tracks",
+                              {{{"path", "Nope"}, {"property", "scale"}, {"keys", {{0, 1}, {1, 2}}}},
+                               {{"path", ""}, {"property", "rot"}, {"keys", {{0, 0}, {1, 90}}}}}}}}}}};
   Rig r(data);
   LogCapture cap;
   r.anim->Play("Go");
@@ -204,15 +204,14 @@ TEST(Animator, MissingTrackPathIsLoggedOnce) {
 
 TEST(Animator, BadClipDataIsLoggedAndLeftOut) {
   LogCapture cap;
-  auto c = AnimController::FromJson(
-      nlohmann::json::parse(R"({"states": {
+  auto c = AnimController::FromJson(nlohmann::json::parse(R"({"states": {
         "A": {"length": 1, "tracks": [
           {"path": "", "property": "wobble", "keys": [[0, 1]]},
           {"path": "", "property": "pos", "keys": [[0, 1]]},
           {"path": "", "property": "rot", "keys": [[0, 0], [1, 10]]}],
           "events": [{"time": 2, "fn": "Late"}, {"fn": 3}]},
         "B": 5}, "default": "Missing"})"),
-      "test");
+                                    "test");
   ASSERT_NE(c->Find("A"), nullptr);
   EXPECT_EQ(c->Find("A")->tracks.size(), 1u);
   ASSERT_EQ(c->Find("A")->events.size(), 1u);

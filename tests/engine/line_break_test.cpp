@@ -37,10 +37,15 @@ TEST(LineBreak, BreaksWhereEachScriptAllows) {
   const Case cases[] = {
       {"Latin at spaces", "find every word here", 11, {"find every", "word here"}},
       {"a long word alone breaks inside", "abcdefgh", 5, {"abcde", "fgh"}},
-      {"Hangul at spaces, endings with their word", "단어를 찾아 코인을 모으세요", 8, {"단어를 찾아", "코인을 모으세요"}},
+      {"Hangul at spaces, endings with their word",
+       "단어를 찾아 코인을 모으세요",
+       8,
+       {"단어를 찾아", "코인을 모으세요"}},
       {"no wrapping", "one two", 0, {"one two"}},
       {"line feeds kept, \\r dropped", "ab\r\ncd", 10, {"ab", "cd"}},
-      {"Japanese between phrases, particles kept", "単語を見つけてコインをゲットしよう", 12,
+      {"Japanese between phrases, particles kept",
+       "単語を見つけてコインをゲットしよう",
+       12,
        {"単語を見つけてコインを", "ゲットしよう"}},
       {"a katakana word stays whole", "コインをゲット", 5, {"コインを", "ゲット"}},
       {"a closing mark goes with its character", "はい。", 2, {"は", "い。"}},
@@ -49,7 +54,8 @@ TEST(LineBreak, BreaksWhereEachScriptAllows) {
 }
 
 TEST(LineBreak, NoLineStartsWithAClosingMarkOrSmallKana) {
-  const std::vector<std::string> texts = {"ちょっとまって、ください。", "「ボーナス」をゲット！", "レベルクリア！コイン×100"};
+  const std::vector<std::string> texts = {"ちょっとまって、ください。", "「ボーナス」をゲット！",
+                                          "レベルクリア！コイン×100"};
   const std::vector<std::string> noStart = {"、", "。", "」", "！", "ょ", "っ", "ー"};
   for (const std::string& t : texts)
     for (int w = 2; w <= 12; ++w) {
@@ -65,8 +71,9 @@ TEST(LineBreak, NoLineStartsWithAClosingMarkOrSmallKana) {
 
 TEST(LineBreak, NoLastLineOfACharacterOrTwo) {
   // Greedy breaking would leave "す。" (or one short word) alone on the last line.
-  for (const auto& [text, width] : std::vector<std::pair<std::string, int>>{
-           {"今日のボーナスをもらいます。", 12}, {"tap the tiles to make a word a", 27}, {"오늘의 보너스를 받아 가세요 네", 16}}) {
+  for (const auto& [text, width] : std::vector<std::pair<std::string, int>>{{"今日のボーナスをもらいます。", 12},
+                                                                            {"tap the tiles to make a word a", 27},
+                                                                            {"오늘의 보너스를 받아 가세요 네", 16}}) {
     std::vector<std::string> lines = Break(text, width);
     ASSERT_EQ(lines.size(), 2u) << text;
     EXPECT_GE(Units(lines.back()) * 3, Units(lines.front())) << text << ": " << lines.back();

@@ -80,8 +80,11 @@ TEST(UILineRenderer, DrawsThroughTheNodeTransformWithItsColourAndIgnoresTouches)
   RegisterEngineAnimComponents();
   auto n = BuildNode({{"name", "line"},
                       {"components",
-                       {{{"type", "UILineRenderer"}, {"lineThickness", 4}, {"color", "#00FF00"},
-                         {"points", {{0, 0}, {10, 0}}}, {"roundCaps", false}}}}});
+                       {{{"type", "UILineRenderer"},
+                         {"lineThickness", 4},
+                         {"color", "#00FF00"},
+                         {"points", {{0, 0}, {10, 0}}},
+                         {"roundCaps", false}}}}});
   auto* line = n->GetComponent<UILineRenderer>();
   ASSERT_NE(line, nullptr);
   EXPECT_FALSE(line->raycastTarget);
@@ -118,7 +121,7 @@ TEST(UILineRenderer, RoundJointFillsTheOuterCornerOfABend) {
       Vec2 a = v[i].pos, b = v[i + 1].pos, c = v[i + 2].pos;
       auto side = [&](Vec2 s, Vec2 e) { return (e.x - s.x) * (p.y - s.y) - (e.y - s.y) * (p.x - s.x); };
       float d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
-      bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+      bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
       if (!(neg && pos)) return true;
     }
     return false;

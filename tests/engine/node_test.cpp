@@ -177,11 +177,20 @@ TEST(WorldUpdates, OnlyLiveComponentsThatAskAreUpdatedAndStartComesFirstOnce) {
     std::vector<std::string> offLog, onLog;
   };
   std::vector<Case> cases = {
-      {"the node goes inactive", [&] { a->SetActive(false); }, [&] { a->SetActive(true); }, {"disable a"},
+      {"the node goes inactive",
+       [&] { a->SetActive(false); },
+       [&] { a->SetActive(true); },
+       {"disable a"},
        {"enable a", "update a"}},
-      {"a parent goes inactive", [&] { root->SetActive(false); }, [&] { root->SetActive(true); },
-       {"disable a", "disable b", "disable quiet"}, {"enable a", "enable b", "enable quiet", "update a"}},
-      {"enabled switched", [&] { ta->enabled = false; }, [&] { ta->enabled = true; }, {"disable a"},
+      {"a parent goes inactive",
+       [&] { root->SetActive(false); },
+       [&] { root->SetActive(true); },
+       {"disable a", "disable b", "disable quiet"},
+       {"enable a", "enable b", "enable quiet", "update a"}},
+      {"enabled switched",
+       [&] { ta->enabled = false; },
+       [&] { ta->enabled = true; },
+       {"disable a"},
        {"enable a", "update a"}},
       {"no more updates asked", [&] { ta->wantUpdate = false; }, [&] { ta->wantUpdate = true; }, {}, {"update a"}},
   };
@@ -221,8 +230,8 @@ TEST(WorldUpdates, ChangesMadeDuringThePassAreSafe) {
   };
   log.clear();
   w.Update(0.1f);
-  EXPECT_EQ(log, (std::vector<std::string>{"update first", "disable second", "enable late", "start late",
-                                           "update late"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"update first", "disable second", "enable late", "start late", "update late"}));
   w.Flush();
   log.clear();
   w.Update(0.1f);

@@ -62,8 +62,12 @@ const nlohmann::json kUp = {{"type", "cone"}, {"angle", 0}, {"radius", 0}};
 }  // namespace
 
 TEST(ParticleSystem, BurstsEmitOnTimeAndParticlesDieAtTheEndOfTheirLifetime) {
-  nlohmann::json f = {{"duration", 0.6},    {"looping", false},  {"rateOverTime", 0}, {"startLifetime", 0.8},
-                      {"startSpeed", 0},    {"seed", 7},
+  nlohmann::json f = {{"duration", 0.6},
+                      {"looping", false},
+                      {"rateOverTime", 0},
+                      {"startLifetime", 0.8},
+                      {"startSpeed", 0},
+                      {"seed", 7},
                       {"bursts", {{{"time", 0}, {"count", 30}}, {{"time", 0.5}, {"count", {3, 7}}}}}};
   Fx a(f), b(f);
   EXPECT_TRUE(a.ps->isPlaying());  // playOnAwake
@@ -91,8 +95,11 @@ TEST(ParticleSystem, BurstsEmitOnTimeAndParticlesDieAtTheEndOfTheirLifetime) {
 }
 
 TEST(ParticleSystem, SeedsDecideTheRandomPicks) {
-  nlohmann::json f = {{"rateOverTime", 0}, {"startSpeed", {10, 100}}, {"startLifetime", {1, 2}},
-                      {"bursts", {{{"time", 0}, {"count", 20}}}}, {"shape", {{"type", "circle"}, {"radius", 50}}}};
+  nlohmann::json f = {{"rateOverTime", 0},
+                      {"startSpeed", {10, 100}},
+                      {"startLifetime", {1, 2}},
+                      {"bursts", {{{"time", 0}, {"count", 20}}}},
+                      {"shape", {{"type", "circle"}, {"radius", 50}}}};
   f["seed"] = 1;
   Fx a(f), b(f);
   f["seed"] = 2;
@@ -112,8 +119,8 @@ TEST(ParticleSystem, SeedsDecideTheRandomPicks) {
 }
 
 TEST(ParticleSystem, RateEmissionIsSpreadOverTheFrameWhateverItsLength) {
-  nlohmann::json f = {{"duration", 1}, {"looping", false}, {"rateOverTime", 10}, {"startLifetime", 100},
-                      {"startSpeed", 50}, {"shape", kUp}, {"seed", 3}};
+  nlohmann::json f = {{"duration", 1},    {"looping", false}, {"rateOverTime", 10}, {"startLifetime", 100},
+                      {"startSpeed", 50}, {"shape", kUp},     {"seed", 3}};
   Fx big(f), small(f);
   big.ps->Simulate(1.0f);
   for (int i = 0; i < 10; ++i) small.ps->Simulate(0.1f);
@@ -128,7 +135,11 @@ TEST(ParticleSystem, RateEmissionIsSpreadOverTheFrameWhateverItsLength) {
 }
 
 TEST(ParticleSystem, GravityBendsTheFlightFromBirth) {
-  Fx fx({{"rateOverTime", 0}, {"startSpeed", 50}, {"gravity", 100}, {"shape", kUp}, {"startLifetime", 10},
+  Fx fx({{"rateOverTime", 0},
+         {"startSpeed", 50},
+         {"gravity", 100},
+         {"shape", kUp},
+         {"startLifetime", 10},
          {"bursts", {{{"time", 0}, {"count", 1}}}}});
   fx.ps->Simulate(0.9f);
   ASSERT_EQ(fx.ps->particleCount(), 1);
@@ -137,7 +148,11 @@ TEST(ParticleSystem, GravityBendsTheFlightFromBirth) {
 }
 
 TEST(ParticleSystem, LoopingRepeatsBurstsEachCycleUpToMaxParticles) {
-  Fx fx({{"duration", 0.5}, {"looping", true}, {"rateOverTime", 0}, {"startLifetime", 10}, {"maxParticles", 5},
+  Fx fx({{"duration", 0.5},
+         {"looping", true},
+         {"rateOverTime", 0},
+         {"startLifetime", 10},
+         {"maxParticles", 5},
          {"bursts", {{{"time", 0}, {"count", 2}}}}});
   fx.ps->Simulate(0.1f);
   EXPECT_EQ(fx.ps->particleCount(), 2);
@@ -189,7 +204,10 @@ TEST(ParticleSystem, StartDelayAndPlayFromRest) {
 TEST(ParticleSystem, LocalParticlesFollowTheNodeWorldParticlesStayWhereTheyWereBorn) {
   for (const char* space : {"local", "world"}) {
     SCOPED_TRACE(space);
-    Fx fx({{"playOnAwake", false}, {"startSpeed", 0}, {"startSize", 10}, {"startLifetime", 5},
+    Fx fx({{"playOnAwake", false},
+           {"startSpeed", 0},
+           {"startSize", 10},
+           {"startLifetime", 5},
            {"simulationSpace", space}});
     fx.node->rect.anchoredPosition = {100, 0};
     fx.ps->Emit(1);
@@ -206,8 +224,12 @@ TEST(ParticleSystem, LocalParticlesFollowTheNodeWorldParticlesStayWhereTheyWereB
 }
 
 TEST(ParticleSystem, DrawsTwoTrianglesAParticleWithColourAndSizeOverLifetime) {
-  Fx fx({{"playOnAwake", false}, {"startSpeed", 0}, {"startSize", 10}, {"startLifetime", 2},
-         {"startColor", "#FF0000"}, {"colorOverLifetime", {{0, "#FFFFFFFF"}, {1, "#FFFFFF00"}}},
+  Fx fx({{"playOnAwake", false},
+         {"startSpeed", 0},
+         {"startSize", 10},
+         {"startLifetime", 2},
+         {"startColor", "#FF0000"},
+         {"colorOverLifetime", {{0, "#FFFFFFFF"}, {1, "#FFFFFF00"}}},
          {"sizeOverLifetime", {{0, 1}, {1, 3}}}});
   fx.ps->Emit(4);
   fx.ps->Simulate(1);
@@ -221,7 +243,7 @@ TEST(ParticleSystem, DrawsTwoTrianglesAParticleWithColourAndSizeOverLifetime) {
   const Vertex& v = r.draws[0].vertices[0];
   EXPECT_FLOAT_EQ(v.color.r, 1);
   EXPECT_FLOAT_EQ(v.color.g, 0);
-  EXPECT_NEAR(v.color.a, 0.25f, 1e-4);  // half faded, times the group alpha
+  EXPECT_NEAR(v.color.a, 0.25f, 1e-4);                            // half faded, times the group alpha
   EXPECT_NEAR(r.draws[0].vertices[1].pos.x - v.pos.x, 20, 1e-3);  // twice the start size
 }
 

@@ -16,9 +16,10 @@ TEST(ScreenShape, ShapeByAspect) {
     Vec2 px;
     ScreenShape::Shape shape;
   };
-  for (auto [px, shape] : {Case{{1080, 1920}, ScreenShape::Shape::Phone}, Case{{1080, 2340}, ScreenShape::Shape::Phone},
-                           Case{{1200, 1600}, ScreenShape::Shape::Tablet}, Case{{2048, 2048}, ScreenShape::Shape::Tablet},
-                           Case{{1920, 1080}, ScreenShape::Shape::Landscape}, Case{{0, 0}, ScreenShape::Shape::Phone}})
+  for (auto [px, shape] :
+       {Case{{1080, 1920}, ScreenShape::Shape::Phone}, Case{{1080, 2340}, ScreenShape::Shape::Phone},
+        Case{{1200, 1600}, ScreenShape::Shape::Tablet}, Case{{2048, 2048}, ScreenShape::Shape::Tablet},
+        Case{{1920, 1080}, ScreenShape::Shape::Landscape}, Case{{0, 0}, ScreenShape::Shape::Phone}})
     EXPECT_EQ(ScreenShape::ShapeOf(px), shape) << px.x << "x" << px.y;
 }
 

@@ -34,7 +34,9 @@ struct List {
           {{{"name", "Content"},
             {"rect", {{"anchorMin", {0, 1}}, {"anchorMax", {1, 1}}, {"pivot", {0.5, 1}}, {"size", {0, contentHeight}}}},
             {"children",
-             {{{"name", "Item"}, {"rect", {{"anchor", {0.5, 1}}, {"pivot", {0.5, 1}}, {"size", {100, 100}}}}, {"components", {{{"type", "Button"}}, {{"type", "Image"}}}}}}}}}}},
+             {{{"name", "Item"},
+               {"rect", {{"anchor", {0.5, 1}}, {"pivot", {0.5, 1}}, {"size", {100, 100}}}},
+               {"components", {{{"type", "Button"}}, {{"type", "Image"}}}}}}}}}}},
         root);
     sr = view->GetComponent<ScrollRect>();
     content = view->Find("Content");
@@ -202,15 +204,14 @@ struct Grid {
       fields["horizontal"] = true;
       contentRect = {{"anchorMin", {0, 0}}, {"anchorMax", {0, 1}}, {"pivot", {0, 0.5}}, {"size", {0, 0}}};
     }
-    Node* view = BuildUnder(
-        {{"name", "Grid"},
-         {"rect", {{"size", horizontalGrid ? nlohmann::json{400, 300} : nlohmann::json{500, 400}}}},
-         {"components", {{{"type", "Image"}}, fields}},
-         {"children",
-          {{{"name", "Content"},
-            {"rect", contentRect},
-            {"children", {{{"name", "Cell"}, {"components", {{{"type", "Image"}}}}}}}}}}},
-        root);
+    Node* view = BuildUnder({{"name", "Grid"},
+                             {"rect", {{"size", horizontalGrid ? nlohmann::json{400, 300} : nlohmann::json{500, 400}}}},
+                             {"components", {{{"type", "Image"}}, fields}},
+                             {"children",
+                              {{{"name", "Content"},
+                                {"rect", contentRect},
+                                {"children", {{{"name", "Cell"}, {"components", {{{"type", "Image"}}}}}}}}}}},
+                            root);
     grid = view->GetComponent<RecyclingGridView>();
     content = view->Find("Content");
     grid->onBindCell = [this](Node* c, int i) { binds.emplace_back(i, c); };

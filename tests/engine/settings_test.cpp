@@ -77,13 +77,20 @@ TEST_F(SettingsTest, TypedReads) {
   struct Case {
     nlohmann::json value;
     std::string asString;
-    int asInt;      // default 7
-    bool asBool;    // default true
+    int asInt;    // default 7
+    bool asBool;  // default true
   } cases[] = {
-      {"text", "text", 7, true},   {"42", "42", 42, true},     {"-5", "-5", -5, true},
-      {"4x", "4x", 7, true},       {42, "42", 42, true},       {0, "0", 0, false},
-      {2.5, "2.5", 7, true},       {true, "true", 7, true},    {false, "false", 7, false},
-      {"false", "false", 7, false}, {5000000000LL, "5000000000", 7, true},
+      {"text", "text", 7, true},
+      {"42", "42", 42, true},
+      {"-5", "-5", -5, true},
+      {"4x", "4x", 7, true},
+      {42, "42", 42, true},
+      {0, "0", 0, false},
+      {2.5, "2.5", 7, true},
+      {true, "true", 7, true},
+      {false, "false", 7, false},
+      {"false", "false", 7, false},
+      {5000000000LL, "5000000000", 7, true},
   };
   for (auto& c : cases) {
     eng::Settings::Set("v", c.value);
@@ -95,7 +102,7 @@ TEST_F(SettingsTest, TypedReads) {
 
 TEST_F(SettingsTest, SecretsAreNeverShown) {
   const std::pair<const char*, bool> names[] = {
-      {"encyclopediaClientSecret", true}, {"adAppKey", true}, {"API_TOKEN", true}, {"dbPassword", true},
+      {"encyclopediaClientSecret", true}, {"adAppKey", true},     {"API_TOKEN", true},         {"dbPassword", true},
       {"encyclopediaClientId", false},    {"supportMail", false}, {"promotionBaseUrl", false},
   };
   for (auto& [name, secret] : names) EXPECT_EQ(eng::Settings::IsSecret(name), secret) << name;

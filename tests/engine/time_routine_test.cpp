@@ -86,7 +86,10 @@ TEST_F(Routines, ConditionsAreCheckedAtOnceThenEveryFrame) {
   auto r = [&]() -> eng::Routine {
     co_await eng::WaitUntil([] { return true; });  // already true: no frame lost
     steps.push_back("until-now");
-    co_await eng::WaitUntil([&] { ++checks; return flag; });
+    co_await eng::WaitUntil([&] {
+      ++checks;
+      return flag;
+    });
     steps.push_back("until");
     co_await eng::WaitWhile([&] { return flag; });
     steps.push_back("while");
@@ -170,7 +173,7 @@ TEST_F(Routines, PendingHandsOverItsValue) {
   Frame();
   EXPECT_TRUE(steps.empty());
   reply.Resolve("ok");
-  reply.Resolve("late");  // first wins
+  reply.Resolve("late");       // first wins
   EXPECT_TRUE(steps.empty());  // resumes from Tick, never from inside Resolve
   Frame();
   EXPECT_EQ(steps, (std::vector<std::string>{"ok"}));

@@ -71,19 +71,16 @@ TEST_F(Tweens, LoopsRestartAndYoyo) {
     float expected;
   };
   const Case cases[] = {
-      {3, LoopType::Restart, 1.3f, 0.3f},
-      {3, LoopType::Restart, 5.0f, 1.0f},
-      {2, LoopType::Yoyo, 0.4f, 0.4f},
+      {3, LoopType::Restart, 1.3f, 0.3f}, {3, LoopType::Restart, 5.0f, 1.0f}, {2, LoopType::Yoyo, 0.4f, 0.4f},
       {2, LoopType::Yoyo, 1.3f, 0.7f},  // on the way back
       {2, LoopType::Yoyo, 5.0f, 0.0f},  // an even count ends at the start
-      {3, LoopType::Yoyo, 5.0f, 1.0f},
-      {-1, LoopType::Yoyo, 10.5f, 0.5f},
-      {-1, LoopType::Yoyo, 11.2f, 0.8f},
+      {3, LoopType::Yoyo, 5.0f, 1.0f},    {-1, LoopType::Yoyo, 10.5f, 0.5f},  {-1, LoopType::Yoyo, 11.2f, 0.8f},
   };
   for (const auto& c : cases) {
     eng::TweenManager m;
     float v = 0;
-    m.FromTo<float>(&owner, &v, [&](const float& n) { v = n; }, 0.0f, 1.0f, 1)
+    m.FromTo<float>(
+         &owner, &v, [&](const float& n) { v = n; }, 0.0f, 1.0f, 1)
         .SetEase(Ease::Linear)
         .SetLoops(c.loops, c.type);
     for (float t = 0; t < c.at - 1e-4f; t += 0.1f) m.Tick(0.1f, 0.1f);
@@ -121,7 +118,8 @@ TEST_F(Tweens, KillByTargetFiresNothingUnlessCompleting) {
   float y = 0;
   MoveX(1, 1).OnComplete([&] { ++completes; });
   MoveX(1, 2).OnComplete([&] { ++completes; });
-  tm.To<float>(&owner, &y, [&] { return y; }, [&](const float& v) { y = v; }, 1.0f, 1);
+  tm.To<float>(
+      &owner, &y, [&] { return y; }, [&](const float& v) { y = v; }, 1.0f, 1);
   tm.Tick(0.5f, 0.5f);
   EXPECT_TRUE(tm.IsTweening(&x));
   float xBefore = x;
@@ -166,7 +164,8 @@ TEST_F(Tweens, CallbacksMayMakeAndKillTweensSafely) {
     tm.Kill(&x, true);    // completes `later` at once, and not this one again
   });
   // Placed after the first: killed by its callback before its turn in the same Tick.
-  yTween = tm.To<float>(&owner, &y, [&] { return y; }, [&](const float& v) { y = v; }, 1.0f, 1);
+  yTween = tm.To<float>(
+      &owner, &y, [&] { return y; }, [&](const float& v) { y = v; }, 1.0f, 1);
   tm.Tick(0.1f, 0.1f);
   EXPECT_EQ(completes, 1);
   EXPECT_EQ(x, 5.0f);
@@ -190,7 +189,9 @@ TEST_F(Tweens, ZeroDurationAppliesAtFirstTickEvenWhilePaused) {
 TEST_F(Tweens, UnscaledRunsWhileGameTimeIsPaused) {
   MoveX(1, 1).SetEase(Ease::Linear).SetUpdateUnscaled();
   float z = 0;
-  tm.FromTo<float>(&owner, &z, [&](const float& v) { z = v; }, 0.0f, 1.0f, 1).SetEase(Ease::Linear);
+  tm.FromTo<float>(
+        &owner, &z, [&](const float& v) { z = v; }, 0.0f, 1.0f, 1)
+      .SetEase(Ease::Linear);
   for (int i = 0; i < 5; ++i) tm.Tick(0, 0.1f);
   EXPECT_NEAR(x, 0.5f, 1e-4);
   EXPECT_EQ(z, 0.0f);
@@ -213,8 +214,8 @@ TEST_F(Tweens, PunchShakesAroundTheStartAndReturnsExactly) {
     eng::TweenManager m;
     Vec3 s{1, 1, 1};
     float hi = 1, lo = 1;
-    m.Punch(&owner, &s, [&] { return s; }, [&](const Vec3& v) { s = v; }, Vec3{0.1f, 0.1f, 0.1f}, 0.5f, 8,
-            c.elasticity)
+    m.Punch(
+         &owner, &s, [&] { return s; }, [&](const Vec3& v) { s = v; }, Vec3{0.1f, 0.1f, 0.1f}, 0.5f, 8, c.elasticity)
         .OnUpdate([&] {
           hi = std::max(hi, s.x);
           lo = std::min(lo, s.x);
@@ -234,14 +235,17 @@ TEST_F(Tweens, ValueColorVectorAndIntegerTweens) {
   std::vector<float> seen;
   tm.Value(&owner, nullptr, 10, 20, 1, [&](float v) { seen.push_back(v); }).SetEase(Ease::Linear);
   eng::Color c{1, 1, 1, 1};
-  tm.To<eng::Color>(&owner, &c, [&] { return c; }, [&](const eng::Color& v) { c = v; }, eng::Color{1, 1, 1, 0}, 1)
+  tm.To<eng::Color>(
+        &owner, &c, [&] { return c; }, [&](const eng::Color& v) { c = v; }, eng::Color{1, 1, 1, 0}, 1)
       .SetEase(Ease::Linear);
   eng::Vec2 p{0, 0};
-  tm.To<eng::Vec2>(&owner, &p, [&] { return p; }, [&](const eng::Vec2& v) { p = v; }, eng::Vec2{0, -100}, 1)
+  tm.To<eng::Vec2>(
+        &owner, &p, [&] { return p; }, [&](const eng::Vec2& v) { p = v; }, eng::Vec2{0, -100}, 1)
       .SetRelative()
       .SetEase(Ease::Linear);
   int coins = 100;
-  tm.To<int>(&owner, &coins, [&] { return coins; }, [&](const int& v) { coins = v; }, 103, 1)
+  tm.To<int>(
+        &owner, &coins, [&] { return coins; }, [&](const int& v) { coins = v; }, 103, 1)
       .SetEase(Ease::Linear);
   tm.Tick(0.5f, 0.5f);
   EXPECT_NEAR(seen.back(), 15, 1e-4);
@@ -283,8 +287,11 @@ TEST_F(Tweens, SequenceJoinInsertAndJumpOverEverything) {
   int calls = 0;
   auto seq = tm.NewSequence(&owner);
   seq.Append(MoveX(1, 1).SetEase(Ease::Linear))
-      .Join(tm.FromTo<float>(&owner, &y, [&](const float& v) { y = v; }, 0.0f, 2.0f, 1).SetEase(Ease::Linear))
-      .Insert(0.5f, tm.FromTo<float>(&owner, &z, [&](const float& v) { z = v; }, 0.0f, 1.0f, 1))
+      .Join(tm.FromTo<float>(
+                  &owner, &y, [&](const float& v) { y = v; }, 0.0f, 2.0f, 1)
+                .SetEase(Ease::Linear))
+      .Insert(0.5f, tm.FromTo<float>(
+                        &owner, &z, [&](const float& v) { z = v; }, 0.0f, 1.0f, 1))
       .InsertCallback(0.25f, [&] { ++calls; });
   EXPECT_FALSE(tm.IsTweening(&x));  // placed tweens belong to the sequence
   tm.Tick(0.5f, 0.5f);

@@ -9,7 +9,11 @@
 using namespace eng;
 
 namespace {
-struct Recorder : Component, IPointerDownHandler, IPointerUpHandler, IPointerEnterHandler, IPointerExitHandler,
+struct Recorder : Component,
+                  IPointerDownHandler,
+                  IPointerUpHandler,
+                  IPointerEnterHandler,
+                  IPointerExitHandler,
                   IPointerClickHandler {
   std::vector<std::string>* log;
   explicit Recorder(std::vector<std::string>* l) : log(l) {}
@@ -100,8 +104,8 @@ TEST(Pointer, DragStartingOnAnotherObjectCancelsThePress) {
   p.Move({55, 52});   // under the threshold: still a press
   p.Move({50, 150});  // a drag of the list
   p.Up({50, 150});
-  EXPECT_EQ(log, (std::vector<std::string>{"enter cell", "down cell", "up cell", "begin list", "end list",
-                                           "exit cell"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"enter cell", "down cell", "up cell", "begin list", "end list", "exit cell"}));
 }
 
 TEST(Pointer, ButtonObeysGroupInteractable) {
@@ -181,11 +185,10 @@ TEST(Layout, MistypedMembersAreLeftOutNotThrown) {
   // Found by fuzzing: each of these threw out of the layout builder.
   World world;
   LogCapture log;
-  nlohmann::json data = {
-      {"name", {{"not", "a string"}}},
-      {"rect", {{"stretch", "yes"}}},
-      {"components", {7, {{"type", 3}}, {{"type", "Image"}}}},
-      {"children", {{{"name", 5}, {"include", "UI/Templates/WordBlock"}}, {{"name", "Fine"}}}}};
+  nlohmann::json data = {{"name", {{"not", "a string"}}},
+                         {"rect", {{"stretch", "yes"}}},
+                         {"components", {7, {{"type", 3}}, {{"type", "Image"}}}},
+                         {"children", {{{"name", 5}, {"include", "UI/Templates/WordBlock"}}, {{"name", "Fine"}}}}};
   std::unique_ptr<Node> n;
   ASSERT_NO_THROW(n = BuildNode(data));
   EXPECT_EQ(n->name, "Node");

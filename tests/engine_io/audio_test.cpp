@@ -69,9 +69,9 @@ TEST(NullAudio, RecordsWhatPlayed) {
   ASSERT_EQ(a.Effects().size(), 2u);
   EXPECT_EQ(a.Effects()[0].volume, 0.5f);
   EXPECT_EQ(a.MusicStarts(), 1);
-  std::vector<std::string> want = {"PlayMusic " + bgm + " loop", "PauseMusic", "ResumeMusic",
-                                   "PlayOneShot " + pop + " 0.50", "PlayOneShot " + pop + " 1.00",
-                                   "StopMusic", "PauseMusic"};
+  std::vector<std::string> want = {
+      "PlayMusic " + bgm + " loop",   "PauseMusic", "ResumeMusic", "PlayOneShot " + pop + " 0.50",
+      "PlayOneShot " + pop + " 1.00", "StopMusic",  "PauseMusic"};
   EXPECT_EQ(a.Calls(), want);
 }
 

@@ -95,8 +95,7 @@ int MaxDiff(const SdlRenderer& a, const SdlRenderer& b) {
     for (int x = 0; x < kW; ++x) {
       uint32_t pa = static_cast<const uint32_t*>(sa->pixels)[y * sa->pitch / 4 + x];
       uint32_t pb = static_cast<const uint32_t*>(sb->pixels)[y * sb->pitch / 4 + x];
-      for (int k = 0; k < 24; k += 8)
-        worst = std::max(worst, std::abs(int(pa >> k & 255) - int(pb >> k & 255)));
+      for (int k = 0; k < 24; k += 8) worst = std::max(worst, std::abs(int(pa >> k & 255) - int(pb >> k & 255)));
     }
   return worst;
 }

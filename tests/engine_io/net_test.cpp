@@ -93,8 +93,7 @@ public:
           _last = req;
         }
         auto it = answers.find(path);
-        std::string resp = it != answers.end() ? it->second
-                                               : "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope";
+        std::string resp = it != answers.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope";
         (void)!write(c, resp.data(), resp.size());
         close(c);
       }

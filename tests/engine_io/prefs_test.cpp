@@ -197,8 +197,8 @@ TEST(Preferences, KillDuringWritesLeavesOldOrNewValue) {
     std::string v = p.GetString("UserInfo");
     long stored = std::atol(v.c_str());
     EXPECT_EQ(v, valueOf(stored)) << "round " << round << ": a torn value";
-    EXPECT_TRUE(stored == acked || stored == acked + 1) << "round " << round << ": acked " << acked
-                                                        << ", stored " << stored;
+    EXPECT_TRUE(stored == acked || stored == acked + 1)
+        << "round " << round << ": acked " << acked << ", stored " << stored;
     next = stored + 1;
   }
 }
@@ -243,12 +243,13 @@ TEST(Preferences, ReadOnlyFileOrFolderIsReadAndLeftAsItWas) {
     bool leaveLog;  // a log that a crash left behind, still to be read
   } cases[] = {
       {"read-only file", fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
-      {"read-only folder", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+      {"read-only folder",
+       fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
        fs::perms::all, false},
-      {"read-only folder with a log left by a crash", fs::perms::owner_read | fs::perms::owner_exec |
-                                                          fs::perms::others_read | fs::perms::others_exec,
-       fs::perms::all, true},
+      {"read-only folder with a log left by a crash",
+       fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec, fs::perms::all,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,7 +281,7 @@ TEST(Preferences, ReadOnlyFileOrFolderIsReadAndLeftAsItWas) {
       eng::Preferences p(file);
       if (p.Ok() || !p.ReadOnly()) return 1;
       if (p.GetString("UserInfo") != "{\"coin\":[1,2,3]}") return 2;
-      if (p.SetString("UserInfo", "lost")) return 3;  // no write is reported as saved
+      if (p.SetString("UserInfo", "lost")) return 3;    // no write is reported as saved
       if (p.GetString("UserInfo") != "lost") return 4;  // the run goes on with what it has
       return 0;
     });

@@ -28,12 +28,12 @@ Px At(const SdlRenderer& r, int x, int y) {
   return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255), int(p >> 24)};
 }
 
-#define EXPECT_PX(px, R, G, B)                     \
-  do {                                             \
-    Px _p = (px);                                  \
-    EXPECT_NEAR(_p.r, R, 3) << "red";              \
-    EXPECT_NEAR(_p.g, G, 3) << "green";            \
-    EXPECT_NEAR(_p.b, B, 3) << "blue";             \
+#define EXPECT_PX(px, R, G, B)          \
+  do {                                  \
+    Px _p = (px);                       \
+    EXPECT_NEAR(_p.r, R, 3) << "red";   \
+    EXPECT_NEAR(_p.g, G, 3) << "green"; \
+    EXPECT_NEAR(_p.b, B, 3) << "blue";  \
   } while (0)
 
 Quad Box(float x, float y, float w, float h, Color c = Color::White()) {
@@ -657,7 +657,7 @@ TEST_F(SdlRenderText, TextCacheStaysBoundedAcrossChangingTexts) {
     most = std::max(most, r->CachedTextCount());
   }
   EXPECT_LE(most, static_cast<size_t>(SdlRenderer::kTextKeepFrames + 20));
-  EXPECT_LE(r->OpenFontCount(), 12u);  // 32 px, and 60 to 80 px in steps of two (not forty sizes)
+  EXPECT_LE(r->OpenFontCount(), 12u);                // 32 px, and 60 to 80 px in steps of two (not forty sizes)
   EXPECT_GT(InkIn(*r, 0, 100, 400, 160).count, 50);  // the text drawn every frame stays
 }
 
@@ -703,7 +703,11 @@ TEST_F(SdlRender, NothingOfTheLastFrameShowsThroughTheNext) {
   };
   const Case cases[] = {
       {"opaque picture over the whole frame", Color::White(), false, {255, 0, 255, 255}, {255, 0, 255, 255}},
-      {"translucent picture blends with the clear colour", Color(1, 1, 1, 0.5f), false, {128, 0, 255, 255}, {128, 0, 255, 255}},
+      {"translucent picture blends with the clear colour",
+       Color(1, 1, 1, 0.5f),
+       false,
+       {128, 0, 255, 255},
+       {128, 0, 255, 255}},
       {"clipped picture leaves the clear colour around it", Color::White(), true, {255, 0, 255, 255}, {0, 0, 255, 255}},
   };
   whiteFrame();  // the first frame ends with r in SetUp
@@ -767,15 +771,11 @@ TEST_F(SdlRender, OpaqueBandsAcrossTheFrameStandInForTheClear) {
         EXPECT_PX(At(*r, 200, 150), 0, 255, 0);
         EXPECT_PX(At(*r, 20, 155), 128, 128, 0);
       }
-      if (panelTop > 120)
-        EXPECT_PX(At(*r, 200, 120), 0, 0, 255);
-      else
-        EXPECT_PX(At(*r, 200, 120), 0, 255, 0);
+      if (panelTop > 120) EXPECT_PX(At(*r, 200, 120), 0, 0, 255);
+      else EXPECT_PX(At(*r, 200, 120), 0, 255, 0);
       // SDL drops the last row of a panel whose edges are not whole: that row is cleared, not left over.
-      if (panelTop == 99.6f)
-        EXPECT_PX(At(*r, 200, 299), 0, 0, 255);
-      else
-        EXPECT_PX(At(*r, 200, 299), 0, 255, 0);
+      if (panelTop == 99.6f) EXPECT_PX(At(*r, 200, 299), 0, 0, 255);
+      else EXPECT_PX(At(*r, 200, 299), 0, 255, 0);
     }
   }
 }
@@ -917,7 +917,7 @@ TEST_F(SdlRenderText, ATextChangingSizeEveryFrameIsScaledFromOneItHasAndSharpOnc
   size_t before = r->CachedTextCount();
   for (float size = 40; size <= 60; size += 1) frame(*r, size);
   EXPECT_LE(r->CachedTextCount() - before, 4u);  // a render each 40 % of growth or so, not 21
-  frame(*r, 60);  // the size holds: rendered at it
+  frame(*r, 60);                                 // the size holds: rendered at it
   auto fresh = SdlRenderer::CreateOffscreen(400, 300);
   frame(*fresh, 60);
   int worst = 0;

@@ -38,14 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   eng::World world;
   eng::RegisterEngineAnimComponents();  // into this world's table of types
-  nlohmann::json layout = {
-      {"name", "Display"},
-      {"components", {{{"type", "Image"}}, {{"type", "CanvasGroup"}}}},
-      {"children",
-       {{{"name", "Label"}, {"components", {{{"type", "Text"}}}}},
-        {{"name", "Panel"},
-         {"components", {{{"type", "CanvasGroup"}}}},
-         {"children", {{{"name", "Gauge"}, {"components", {{{"type", "Image"}}}}}}}}}}};
+  nlohmann::json layout = {{"name", "Display"},
+                           {"components", {{{"type", "Image"}}, {{"type", "CanvasGroup"}}}},
+                           {"children",
+                            {{{"name", "Label"}, {"components", {{{"type", "Text"}}}}},
+                             {{"name", "Panel"},
+                              {"components", {{{"type", "CanvasGroup"}}}},
+                              {"children", {{{"name", "Gauge"}, {"components", {{{"type", "Image"}}}}}}}}}}};
   eng::Node* root = world.AddRoot(eng::BuildNode(layout));
   auto* anim = root->AddComponent<eng::Animator>();
   anim->SetController(controller);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static eng::Preferences* prefs = [] {
     eng::SetLogQuiet(true);
     // In memory-backed storage where there is one: the store syncs every write, which a disk makes slow.
-    static std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                              "/kes-prefs-fuzz-" + std::to_string(::getpid()) + ".db";
+    static std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/kes-prefs-fuzz-" +
+                              std::to_string(::getpid()) + ".db";
     ::unlink(path.c_str());
     static eng::Preferences p(path);
     std::atexit([] { ::unlink(path.c_str()); });

@@ -60,8 +60,8 @@ protected:
     rowTemplate = BuildTemplate("UI/Templates/AnswerRow", root);
     area->answerCellParent = rowTemplate->GetComponent<AnswerCellParent>();
     ASSERT_NE(area->answerCellParent, nullptr);
-    pool = std::make_unique<ObjectPool<AnswerCellParent>>(area->answerCellParent, "AnsCellParent",
-                                                           area->cellParentList, 8, 2);
+    pool = std::make_unique<ObjectPool<AnswerCellParent>>(area->answerCellParent, "AnsCellParent", area->cellParentList,
+                                                          8, 2);
     area->cellParentPool = pool.get();
     for (int i = 0; i < 2; ++i) {
       eng::Node* p = BuildTemplate("UI/Templates/SuccesParticle", area->cellParentList);
@@ -98,11 +98,11 @@ protected:
 
 struct LayoutCase {
   const char* name;
-  std::vector<std::string> words;        // content order
-  std::vector<std::vector<int>> lines;   // content indices per line, left to right, top line first
+  std::vector<std::string> words;       // content order
+  std::vector<std::vector<int>> lines;  // content indices per line, left to right, top line first
   std::vector<float> lineY;
-  bool columns;                          // rows placed by their left edge (two or three columns)
-  float width;                           // container width (multi-column only)
+  bool columns;  // rows placed by their left edge (two or three columns)
+  float width;   // container width (multi-column only)
   float scale;
 };
 
@@ -153,30 +153,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"none", {}, {}, {}, false, 0, 1.15f},
         LayoutCase{"three", {"CAT", "DOG", "OWL"}, {{0}, {1}, {2}}, {130, 0, -130}, false, 0, 1.15f},
-        LayoutCase{"four", {"CAT", "DOG", "BIRD", "ELEPHANT"}, {{0}, {1}, {2}, {3}}, {200, 70, -60, -190}, false, 0,
-                   1.0f},
+        LayoutCase{
+            "four", {"CAT", "DOG", "BIRD", "ELEPHANT"}, {{0}, {1}, {2}, {3}}, {200, 70, -60, -190}, false, 0, 1.0f},
         // a0 a4 / a3 / a2 / a1 when none is long.
-        LayoutCase{"five", {"SUN", "MOON", "STARS", "SKY", "RAIN"}, {{0, 4}, {3}, {2}, {1}},
-                   {200, 70, -60, -190}, true, 810, 1.0f},
-        LayoutCase{"six", {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"}, {{1, 5}, {0, 4}, {3}, {2}},
-                   {200, 70, -60, -190}, true, 810, 1.0f},
+        LayoutCase{"five",
+                   {"SUN", "MOON", "STARS", "SKY", "RAIN"},
+                   {{0, 4}, {3}, {2}, {1}},
+                   {200, 70, -60, -190},
+                   true,
+                   810,
+                   1.0f},
+        LayoutCase{"six",
+                   {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"},
+                   {{1, 5}, {0, 4}, {3}, {2}},
+                   {200, 70, -60, -190},
+                   true,
+                   810,
+                   1.0f},
         // a5 and a6 are long: a1 a4 / a0 a3 / a6 / a5 / a2; W = 1200 + 60 from the lone long row.
-        LayoutCase{"seven", {"CAT", "DOG", "BIRD", "FISH", "MOUSE", "CATERPILLAR", "TURTLE"},
-                   {{1, 4}, {0, 3}, {6}, {5}, {2}}, {260, 130, 0, -130, -260}, true, 1260, 900.0f / 1260},
+        LayoutCase{"seven",
+                   {"CAT", "DOG", "BIRD", "FISH", "MOUSE", "CATERPILLAR", "TURTLE"},
+                   {{1, 4}, {0, 3}, {6}, {5}, {2}},
+                   {260, 130, 0, -130, -260},
+                   true,
+                   1260,
+                   900.0f / 1260},
         // Narrow words: the four lines' height keeps the scale at 1.
-        LayoutCase{"seven short", {"A", "B", "C", "D", "E", "F", "G"}, {{2, 6}, {1, 5}, {0, 4}, {3}},
-                   {200, 70, -60, -190}, true, 260, 1.0f},
+        LayoutCase{"seven short",
+                   {"A", "B", "C", "D", "E", "F", "G"},
+                   {{2, 6}, {1, 5}, {0, 4}, {3}},
+                   {200, 70, -60, -190},
+                   true,
+                   260,
+                   1.0f},
         LayoutCase{"ten",
                    {"APPLE", "PEACH", "GRAPE", "LEMON", "MELON", "MANGO", "OLIVE", "GUAVA", "PLUM", "LIME"},
-                   {{4, 9}, {3, 8}, {2, 7}, {1, 6}, {0, 5}}, {260, 130, 0, -130, -260}, true, 1140, 900.0f / 1140},
-        LayoutCase{"ten short", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
-                   {{4, 9}, {3, 8}, {2, 7}, {1, 6}, {0, 5}}, {260, 130, 0, -130, -260}, true, 260, 500.0f / 630},
+                   {{4, 9}, {3, 8}, {2, 7}, {1, 6}, {0, 5}},
+                   {260, 130, 0, -130, -260},
+                   true,
+                   1140,
+                   900.0f / 1140},
+        LayoutCase{"ten short",
+                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
+                   {{4, 9}, {3, 8}, {2, 7}, {1, 6}, {0, 5}},
+                   {260, 130, 0, -130, -260},
+                   true,
+                   260,
+                   500.0f / 630},
         // a3 a7 a10 / a2 a6 a9 / a1 a5 a8 / a0 a4; the short last line is the widest but does not count.
         LayoutCase{"eleven",
                    {"STRAWBERRY", "FIG", "YAM", "PEA", "BLUEBERRY", "OAT", "RYE", "KIWI", "NUT", "BEAN", "CORN"},
-                   {{3, 7, 10}, {2, 6, 9}, {1, 5, 8}, {0, 4}}, {200, 70, -60, -190}, true, 1300, 900.0f / 1300},
-        LayoutCase{"thirteen", {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "B0", "B1", "B2"},
-                   {{4, 8, 12}, {3, 7, 11}, {2, 6, 10}, {1, 5, 9}, {0}}, {260, 130, 0, -130, -260}, true, 750,
+                   {{3, 7, 10}, {2, 6, 9}, {1, 5, 8}, {0, 4}},
+                   {200, 70, -60, -190},
+                   true,
+                   1300,
+                   900.0f / 1300},
+        LayoutCase{"thirteen",
+                   {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "B0", "B1", "B2"},
+                   {{4, 8, 12}, {3, 7, 11}, {2, 6, 10}, {1, 5, 9}, {0}},
+                   {260, 130, 0, -130, -260},
+                   true,
+                   750,
                    500.0f / 630}),
     [](const ::testing::TestParamInfo<LayoutCase>& i) {
       std::string s = i.param.name;
@@ -186,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(AnswerGridTest, OneColumnScaleFollowsTheScreenShape) {
-  struct Case { eng::Vec2 screen; size_t n; float scale; };
+  struct Case {
+    eng::Vec2 screen;
+    size_t n;
+    float scale;
+  };
   // 1080 x 1920 and 1200 x 1600 match the height; 1080 x 2340 matches the width.
   for (Case c : {Case{{1080, 1920}, 4, 1.0f}, Case{{1080, 2340}, 4, 1.1f}, Case{{1200, 1600}, 3, 1.15f},
                  Case{{1080, 2340}, 2, 1.3f}, Case{{1080, 2340}, 0, 1.3f}}) {
@@ -245,7 +286,13 @@ TEST_F(AnswerGridTest, CellsTakeTheLanguageLookAndTheStageColours) {
   auto* countries = SdbManager::GetSdbOrNull<CountryData>();
   ASSERT_NE(countries, nullptr);
   ASSERT_GE(countries->countryData.size(), 3u);
-  struct Case { int lan; const char* word; const char* font; float y; float size; };
+  struct Case {
+    int lan;
+    const char* word;
+    const char* font;
+    float y;
+    float size;
+  };
   for (Case c : {Case{0, "사과", "Fonts/Kestrova-ko-Bold", -5, 68}, Case{1, "AB", "Fonts/Kestrova-en-Bold", -10, 68},
                  Case{2, "りす", "Fonts/Kestrova-ja-Bold", 5, 65}}) {
     GameDataManager::userInfoCache.currentLan = c.lan;
@@ -322,9 +369,13 @@ TEST_F(AnswerGridTest, HintOpensOneHiddenLetter) {
   AnswerCellParent* row = MakeRow("HORSE");
   auto cells = Cells(row);
   audio->ClearRecord();
-  struct Case { int index; bool isAnim; bool opens; };
-  for (Case c : {Case{-1, true, false}, Case{5, true, false}, Case{1, true, true}, Case{1, true, false},
-                 Case{0, false, true}}) {
+  struct Case {
+    int index;
+    bool isAnim;
+    bool opens;
+  };
+  for (Case c :
+       {Case{-1, true, false}, Case{5, true, false}, Case{1, true, true}, Case{1, true, false}, Case{0, false, true}}) {
     EXPECT_EQ(row->HintOpen(c.index, c.isAnim), c.opens) << c.index;
   }
   EXPECT_TRUE(cells[1]->IsOpen);

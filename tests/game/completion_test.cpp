@@ -102,7 +102,8 @@ TEST_F(CompletionTest, LevelMovesClampIntoTheStage) {
   area->InitSolvingArea();
   EXPECT_EQ(area->currSL.levelIdx, 9);
   // The level jump counts from 1 and ignores anything that is not a whole number.
-  for (auto [text, want] : std::vector<std::pair<std::string, int>>{{"3", 2}, {"x3", 2}, {"", 2}, {"2.5", 2}, {"+5", 4}}) {
+  for (auto [text, want] :
+       std::vector<std::pair<std::string, int>>{{"3", 2}, {"x3", 2}, {"", 2}, {"2.5", 2}, {"+5", 4}}) {
     area->testMove = text;
     area->MoveLevel();
     EXPECT_EQ(area->currSL.levelIdx, want) << text;
@@ -165,7 +166,8 @@ TEST(StageObjFit, FactorsAndResolutionMatch) {
 }
 
 namespace {
-std::shared_ptr<eng::Sprite> SolidSprite(int w, const std::vector<std::array<uint8_t, 4>>& rows, const std::string& name) {
+std::shared_ptr<eng::Sprite> SolidSprite(int w, const std::vector<std::array<uint8_t, 4>>& rows,
+                                         const std::string& name) {
   auto img = std::make_shared<eng::ImageData>();
   img->w = w;
   img->h = static_cast<int>(rows.size());
@@ -199,7 +201,10 @@ TEST_F(CompletionTest, GradientAndDecorationAreDrawnIntoThePictureWhereTheyLie) 
   EXPECT_FALSE(bgp->gradient->node->ActiveSelf());
   EXPECT_FALSE(deco->node->ActiveSelf());
   const auto& img = *bgp->bg->sprite->image;
-  auto px = [&](int row) { return std::array<int, 4>{img.rgba[row * 16], img.rgba[row * 16 + 1], img.rgba[row * 16 + 2], img.rgba[row * 16 + 3]}; };
+  auto px = [&](int row) {
+    return std::array<int, 4>{img.rgba[row * 16], img.rgba[row * 16 + 1], img.rgba[row * 16 + 2],
+                              img.rgba[row * 16 + 3]};
+  };
   // The baked picture holds its pixels only while they are needed, and bakes the same ones again after
   // giving them back (as a texture dropped with its hidden screen asks for them again).
   for (int pass = 0; pass < 2; ++pass) {

@@ -20,7 +20,8 @@ struct FlowRun {
 // Starts the game on a level and runs the script after start-up (tutorial closed with the back key).
 void PlayLevel(StageLevel sl, const std::string& script, FlowRun& run, const std::string& lang = "en") {
   static int n = 0;
-  auto dir = std::filesystem::temp_directory_path() / ("kes-ingame-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("kes-ingame-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
   std::filesystem::remove_all(dir);
   GameOptions o;
   o.headless = true;

@@ -20,13 +20,13 @@ class WheelTest : public InGameFixture {};
 TEST_F(WheelTest, GeometryAndLetterPlacementTable) {
   const eng::Vec2 wide{1080, 1920}, narrow{1080, 2340};
   const std::vector<WheelCase> table = {
-      {wide, 1, "CAT", 1.8f, 325, {0, -10}, 1.05f},       {wide, 1, "CATS", 1.8f, 325, {0, -10}, 1},
-      {wide, 1, "CARTS", 1.4f, 345, {0, -10}, 1.2f},      {wide, 1, "STARCH", 1.4f, 345, {0, -10}, 1.05f},
-      {wide, 1, "CHARTS", 1.4f, 345, {0, -10}, 1.05f},    {wide, 1, "CHATTER", 1.2f, 350, {0, -10}, 1.1f},
-      {wide, 1, "SCATTERS", 1.2f, 350, {0, -10}, 1},      {narrow, 1, "CAT", 1.8f, 350, {0, -10}, 1.05f},
-      {narrow, 1, "CHART", 1.5f, 365, {0, -10}, 1.2f},    {narrow, 1, "CHATTER", 1.3f, 375, {0, -10}, 1.1f},
-      {wide, 0, "가나다라", 1.8f, 325, {0, -5}, 1},         {wide, 0, "가나다라마바사", 1.2f, 350, {0, -5}, 1},
-      {wide, 2, "あいうえ", 1.8f, 325, {0, 5}, 1.2f},       {wide, 2, "あいうえお", 1.4f, 345, {0, 5}, 1.3f},
+      {wide, 1, "CAT", 1.8f, 325, {0, -10}, 1.05f},           {wide, 1, "CATS", 1.8f, 325, {0, -10}, 1},
+      {wide, 1, "CARTS", 1.4f, 345, {0, -10}, 1.2f},          {wide, 1, "STARCH", 1.4f, 345, {0, -10}, 1.05f},
+      {wide, 1, "CHARTS", 1.4f, 345, {0, -10}, 1.05f},        {wide, 1, "CHATTER", 1.2f, 350, {0, -10}, 1.1f},
+      {wide, 1, "SCATTERS", 1.2f, 350, {0, -10}, 1},          {narrow, 1, "CAT", 1.8f, 350, {0, -10}, 1.05f},
+      {narrow, 1, "CHART", 1.5f, 365, {0, -10}, 1.2f},        {narrow, 1, "CHATTER", 1.3f, 375, {0, -10}, 1.1f},
+      {wide, 0, "가나다라", 1.8f, 325, {0, -5}, 1},           {wide, 0, "가나다라마바사", 1.2f, 350, {0, -5}, 1},
+      {wide, 2, "あいうえ", 1.8f, 325, {0, 5}, 1.2f},         {wide, 2, "あいうえお", 1.4f, 345, {0, 5}, 1.3f},
       {narrow, 2, "あいうえおかき", 1.3f, 375, {0, 5}, 1.3f},
   };
   for (const WheelCase& c : table) {

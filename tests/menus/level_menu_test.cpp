@@ -72,9 +72,7 @@ protected:
     grid = menu->levelScroll->grid;
     ASSERT_NE(grid, nullptr);
   }
-  void TearDown() override {
-    AppFixture::TearDown();
-  }
+  void TearDown() override { AppFixture::TearDown(); }
 
   void Enter(int stage, StageLevel maxSL) {
     GameDataManager::userInfoCache.maxSL[1] = maxSL;
@@ -231,7 +229,7 @@ TEST_F(LevelMenuTest, ALongStageOpensOnTheFurthestRowWithinTheScrollRoom) {
   EXPECT_FLOAT_EQ(Scroll(), 20);  // passed: the top row, 20 units in
   restore.levels->list = restore.keep;
   Enter(2, {3, 39});
-  EXPECT_FLOAT_EQ(Scroll(), 0);  // ten levels: no room, at the start
+  EXPECT_FLOAT_EQ(Scroll(), 0);                                 // ten levels: no room, at the start
   EXPECT_FLOAT_EQ(menu->levelScroll->node->RectSize().y, 470);  // the grid as tall as its two rows
 }
 
@@ -279,7 +277,6 @@ TEST_F(LevelMenuTest, TheFlagCardTakesTheFlagsOwnProportions) {
 }
 
 // ---- the real game, headless ----------------------------------------------------------------------------------------
-
 
 TEST(LevelMenuFlow, AnEarlierStagesGridFromTheCarouselStartsTheLevelTapped) {
   // On stage 3: the carousel (opening on stage 3 each time) steps back to stage 2, whose play button opens its

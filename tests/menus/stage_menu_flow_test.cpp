@@ -12,7 +12,6 @@
 #include "app/game_host.h"
 #include "headless_play.h"
 
-
 TEST(StageMenuFlow, DragArrowAndPlayFromAFreshRecord) {
   // The title gives way after 5 s; the settings tutorial closes by itself 6 s later.
   auto dumps = PlayHeadless(

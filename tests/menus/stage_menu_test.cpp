@@ -89,9 +89,7 @@ protected:
     ASSERT_NE(sv, nullptr);
     ASSERT_EQ(sv->StageCount(), 100);
   }
-  void TearDown() override {
-    AppFixture::TearDown();
-  }
+  void TearDown() override { AppFixture::TearDown(); }
 
   // The furthest level, and the stages entered so far (their clear flags).
   void SetProgress(int stage, int level, size_t entered) {

@@ -77,9 +77,7 @@ protected:
     ASSERT_EQ(map->StageCount(), 100);
     grid = map->scrollView->grid;
   }
-  void TearDown() override {
-    AppFixture::TearDown();
-  }
+  void TearDown() override { AppFixture::TearDown(); }
 
   void Enter(StageLevel maxSL) {
     GameDataManager::userInfoCache.maxSL[1] = maxSL;
@@ -100,7 +98,8 @@ protected:
     for (PlagObj* p : map->plagPool->PopList())
       if (p->node->Parent() == map->plagParent) out.push_back(p);
     for (PlagObj* p : standing)
-      EXPECT_NE(std::find(out.begin(), out.end(), p), out.end()) << "every flag on the map is one handed out by the pool";
+      EXPECT_NE(std::find(out.begin(), out.end(), p), out.end())
+          << "every flag on the map is one handed out by the pool";
     EXPECT_EQ(standing.size() + merged, out.size()) << "every flag handed out stands or is counted by a marker";
     return out;
   }
@@ -219,7 +218,6 @@ TEST_F(WorldMapTest, BackButtonLeavesForTheStageMenu) {
 }
 
 // ---- the real game, headless ----------------------------------------------------------------------------------------
-
 
 TEST(WorldMapFlow, FromTheStageMenuAndBackTwice) {
   auto dumps = PlayHeadless(

@@ -119,8 +119,9 @@ TEST_P(OnlineFlow, RestoreQuestionAcceptedRestoresTheRecordAndReturnsToTheTitle)
   // This device is ahead in English and Japanese but behind in Korean: the question comes.
   User().gameCnt = NullableList<int>({3, 5, 0});
   GameDataManager::Instance().SaveUserCache(false);
-  b.Run("tap-node nameField\ntype Anna\ntap-node passwordField\ntype password123\ntap-node OnPressedSignInBtn\n"
-        "wait-online\nadvance 1\n");
+  b.Run(
+      "tap-node nameField\ntype Anna\ntap-node passwordField\ntype password123\ntap-node OnPressedSignInBtn\n"
+      "wait-online\nadvance 1\n");
   json d = b.Dump();
   EXPECT_EQ(d["popups"], json({"ASYNC_ASK"}));
   EXPECT_TRUE(log.Contains("CLOUD : 10, 0, 0 / LOCAL : 3, 5, 0"));
@@ -152,8 +153,9 @@ TEST_P(OnlineFlow, DeclinedRestoreStopsCloudWritesForTheRun) {
     b.Run("advance 2.4\n");
     User().gameCnt = NullableList<int>({3, 5, 0});
     GameDataManager::Instance().SaveUserCache(false);
-    b.Run("tap-node nameField\ntype Anna\ntap-node passwordField\ntype password123\ntap-node OnPressedSignInBtn\n"
-          "wait-online\nadvance 1\n");
+    b.Run(
+        "tap-node nameField\ntype Anna\ntap-node passwordField\ntype password123\ntap-node OnPressedSignInBtn\n"
+        "wait-online\nadvance 1\n");
     ASSERT_EQ(b.Dump()["popups"], json({"ASYNC_ASK"}));
     b.Run("tap-node OnPressedCloseButton\nadvance 1\n");
     EXPECT_EQ(b.Dump()["record"]["gameCnt"], json({3, 5, 0}));
@@ -189,8 +191,9 @@ TEST_P(OnlineFlow, EqualCountsWithMoreCoinsInTheCloudAskNothing) {
   b.Run("advance 2.4\n");
   User().gameCnt = NullableList<int>({4, 0, 0});
   GameDataManager::Instance().SaveUserCache(false);
-  b.Run("tap-node nameField\ntype Anna\ntap-node passwordField\ntype password123\ntap-node OnPressedSignInBtn\n"
-        "wait-online\nadvance 1\n");
+  b.Run(
+      "tap-node nameField\ntype Anna\ntap-node passwordField\ntype password123\ntap-node OnPressedSignInBtn\n"
+      "wait-online\nadvance 1\n");
   EXPECT_TRUE(b.Dump()["popups"].empty());
   EXPECT_TRUE(log.Contains("[QZ] NOT CHANGED KEY T_T"));
   EXPECT_FALSE(CloudServiceManager::Instance().IsPauseSaving);
@@ -217,10 +220,12 @@ TEST_P(OnlineFlow, AWriteFromAnotherDeviceRaisesTheQuestionWhilePlaying) {
   auto put = c.Put("/v1/cloud/UserInfo", h, json{{"value", rec.dump()}, {"version", cur["version"]}}.dump(),
                    "application/json");
   ASSERT_EQ(put->status, 200);
-  testsrv::WaitFor([&] {
-    b.Run("advance 0.05\nwait-online 2\n");
-    return b.Dump()["popups"] == json({"ASYNC_ASK"});
-  }, 8000);
+  testsrv::WaitFor(
+      [&] {
+        b.Run("advance 0.05\nwait-online 2\n");
+        return b.Dump()["popups"] == json({"ASYNC_ASK"});
+      },
+      8000);
   EXPECT_EQ(b.Dump()["popups"], json({"ASYNC_ASK"}));
 }
 
@@ -273,7 +278,8 @@ TEST(OnlineOffline, NoServiceMeansOfflineAsBefore) {
     NoTutorials();
     d.Run("advance 2.4\nadvance 4\ntap-node ShowRanking\nadvance 0.5\n");
     json s = d.Dump()["service"];
-    EXPECT_EQ(s, (json{{"available", false}, {"signedIn", false}, {"cloudState", "Fail"}, {"rankingIDs", json::array()}}))
+    EXPECT_EQ(s,
+              (json{{"available", false}, {"signedIn", false}, {"cloudState", "Fail"}, {"rankingIDs", json::array()}}))
         << url;
     EXPECT_TRUE(log.Contains("GameService is Unavailable!!"));
     if (!url.empty()) {
@@ -289,10 +295,17 @@ TEST(OnlineOffline, OnlyLoopbackTakesPlainHttp) {
     bool ok;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:8787", true},   {"http://localhost:8787/", true}, {"http://[::1]:8787", true},
-      {"http://127.3.4.5", true},        {"https://games.example", true},  {"http://10.0.0.5:8787", false},
-      {"http://127.0.0.1.example", false}, {"http://user@127.0.0.1", false}, {"ftp://127.0.0.1", false},
-      {"http://example.com", false},     {"", false},
+      {"http://127.0.0.1:8787", true},
+      {"http://localhost:8787/", true},
+      {"http://[::1]:8787", true},
+      {"http://127.3.4.5", true},
+      {"https://games.example", true},
+      {"http://10.0.0.5:8787", false},
+      {"http://127.0.0.1.example", false},
+      {"http://user@127.0.0.1", false},
+      {"ftp://127.0.0.1", false},
+      {"http://example.com", false},
+      {"", false},
   };
   for (auto& c : cases) EXPECT_EQ(IsAllowedServiceUrl(c.url), c.ok) << c.url;
 }

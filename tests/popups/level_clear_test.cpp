@@ -26,7 +26,8 @@ using Names = std::vector<std::string>;
 class LevelClearFlow : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("kes-clear-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    dir = std::filesystem::temp_directory_path() /
+          ("kes-clear-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     InGameManager::pendingStartLevel = StageLevel(1, 0);
@@ -154,8 +155,8 @@ TEST_F(LevelClearFlow, WaysOnFromAnOrdinaryLevelAndFromTheLastOfTheStage) {
     const char* how;
     bool last;
   };
-  for (Case c : {Case{"next", false}, Case{"back", false}, Case{"close", false}, Case{"next", true},
-                 Case{"back", true}, Case{"close", true}}) {
+  for (Case c : {Case{"next", false}, Case{"back", false}, Case{"close", false}, Case{"next", true}, Case{"back", true},
+                 Case{"close", true}}) {
     SCOPED_TRACE(std::string(c.how) + (c.last ? " on the last level" : ""));
     GoToLevel(c.last ? -1 : 2);
     StageLevel played = area->currSL;

@@ -67,7 +67,7 @@ nlohmann::json Probe(const std::string& name, const std::string& show, const std
 
 // Popups by table name: A, B, C and D dim, E does not.
 const std::vector<std::pair<PopupType, std::string>> kTable = {
-    {PopupType::SETTING, "A"}, {PopupType::DAILY, "B"}, {PopupType::BONUS, "C"},
+    {PopupType::SETTING, "A"}, {PopupType::DAILY, "B"},      {PopupType::BONUS, "C"},
     {PopupType::ADS, "D"},     {PopupType::DICTIONARY, "E"}, {PopupType::TUTORIAL3, "T3"}};
 constexpr PopupType A = PopupType::SETTING, B = PopupType::DAILY, C = PopupType::BONUS, D = PopupType::ADS,
                     E = PopupType::DICTIONARY;
@@ -82,9 +82,7 @@ protected:
     eng::ComponentRegistry::Register<ProbePopup>("ProbePopup");
     ProbePopup::log.clear();
   }
-  void TearDown() override {
-    AppFixture::TearDown();
-  }
+  void TearDown() override { AppFixture::TearDown(); }
   // The layer under a scene canvas; prepared unless told otherwise.
   void Build(bool prepare = true, nlohmann::json cExtra = nlohmann::json::array()) {
     nlohmann::json keys = nlohmann::json::array(), values = nlohmann::json::array();
@@ -92,17 +90,19 @@ protected:
       keys.push_back(PopupTypeName(type));
       values.push_back(name);
     }
-    nlohmann::json layer = {
-        {"name", "PopupLayer"},
-        {"components",
-         {{{"type", "Canvas"}, {"sortingOrder", 10}},
-          {{"type", "PopupManager"}, {"popupDic", {{"m_keys", keys}, {"m_values", values}}}}}},
-        {"children",
-         {{{"include", "UI/Popups/Dimming"}, {"name", "Dimming"}},
-          Probe("A", "ScaleUp", "ScaleDown", true), Probe("B", "Updown", "Updown", true),
-          Probe("C", "Common", "None", true, cExtra), Probe("D", "None", "None", true),
-          Probe("E", "None", "None", false), Probe("T3", "None", "None", true),
-          {{"include", "UI/Popups/LoadingPopup"}, {"name", "LoadingPopup"}}}}};
+    nlohmann::json layer = {{"name", "PopupLayer"},
+                            {"components",
+                             {{{"type", "Canvas"}, {"sortingOrder", 10}},
+                              {{"type", "PopupManager"}, {"popupDic", {{"m_keys", keys}, {"m_values", values}}}}}},
+                            {"children",
+                             {{{"include", "UI/Popups/Dimming"}, {"name", "Dimming"}},
+                              Probe("A", "ScaleUp", "ScaleDown", true),
+                              Probe("B", "Updown", "Updown", true),
+                              Probe("C", "Common", "None", true, cExtra),
+                              Probe("D", "None", "None", true),
+                              Probe("E", "None", "None", false),
+                              Probe("T3", "None", "None", true),
+                              {{"include", "UI/Popups/LoadingPopup"}, {"name", "LoadingPopup"}}}}};
     nlohmann::json scene = {{"name", "MainGame"}, {"components", {{{"type", "Canvas"}}}}, {"children", {layer}}};
     root = engine->world.AddRoot(eng::BuildNode(scene));
     layerNode = root->Find("PopupLayer");
@@ -437,9 +437,12 @@ TEST_F(PopupManagerTest, WaitingForAPopupEndsWhenItHasLeftTheStack) {
 
 TEST_F(PopupManagerTest, CountryPartsTakeTheSelectedStagesColoursAndTheCoinButtonLocksWhileShown) {
   nlohmann::json parts = {
-      {{"name", "cap"}, {"components", {{{"type", "Image"}}, {{"type", "CountryColorObject"}, {"myColorKind", "CAP"}}}}},
-      {{"name", "exit"}, {"components", {{{"type", "Image"}}, {{"type", "CountryColorObject"}, {"myColorKind", "EXIT"}}}}},
-      {{"name", "next"}, {"components", {{{"type", "Image"}}, {{"type", "CountryColorObject"}, {"myColorKind", "NEXT"}}}}}};
+      {{"name", "cap"},
+       {"components", {{{"type", "Image"}}, {{"type", "CountryColorObject"}, {"myColorKind", "CAP"}}}}},
+      {{"name", "exit"},
+       {"components", {{{"type", "Image"}}, {{"type", "CountryColorObject"}, {"myColorKind", "EXIT"}}}}},
+      {{"name", "next"},
+       {"components", {{{"type", "Image"}}, {{"type", "CountryColorObject"}, {"myColorKind", "NEXT"}}}}}};
   Build(true, parts);
   const auto* countries = SdbManager::GetSdbOrNull<CountryData>();
   ASSERT_NE(countries, nullptr);

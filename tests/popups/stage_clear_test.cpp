@@ -69,9 +69,7 @@ protected:
   UserInfo& User() { return GameDataManager::userInfoCache; }
   int Coins() { return User().coin[1]; }
   std::vector<bool>& Cleared() { return User().clearStage[1].list; }
-  nlohmann::json Stored() {
-    return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}"));
-  }
+  nlohmann::json Stored() { return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}")); }
   int Reward() { return SdbManager::GetSdbOrNull<CommonSetting>()->stageClearReward; }
   // The end of the last level of `stage`, as the puzzle leaves it.
   void FinishStage(int stage) {

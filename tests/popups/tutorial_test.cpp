@@ -71,9 +71,7 @@ protected:
     ASSERT_TRUE(Pm()->IsStackEmpty());
   }
   // The record as stored, not as held in memory.
-  nlohmann::json Stored() {
-    return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}"));
-  }
+  nlohmann::json Stored() { return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}")); }
   std::unique_ptr<GameHost> host;
   std::vector<std::filesystem::path> dirs;
 };

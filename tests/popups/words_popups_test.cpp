@@ -87,9 +87,7 @@ protected:
   PopupManager* Pm() { return PopupManager::Existing(); }
   UserInfo& User() { return GameDataManager::userInfoCache; }
   BonusWordPopup* Bonus() { return BonusWordPopup::Instance; }
-  nlohmann::json Stored() {
-    return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}"));
-  }
+  nlohmann::json Stored() { return nlohmann::json::parse(eng::Preferences::Current()->GetString("UserInfo", "{}")); }
   // Opens the second English level (wheel HETY: answers THE, YET, THEY; bonus words HEY, THY).
   void OpenSecondLevel() {
     LevelMenu::Instance->stage = 1;
@@ -418,13 +416,15 @@ TEST_F(WordsPopups, ReducedMotionShortensAndStillsButChangesNothingElse) {
   float value = 0;
   eng::Vec3 shaken{1, 1, 1}, maxOff{0, 0, 0};
   SettingPopup* owner = SettingPopup::Instance;
-  eng::Tweens().To<float>(owner, &value, [&] { return value; }, [&](const float& v) { value = v; }, 1.0f, 1.0f);
-  eng::Tweens().Punch(owner, &shaken, [&] { return shaken; },
-                      [&](const eng::Vec3& v) {
-                        shaken = v;
-                        maxOff.x = std::max(maxOff.x, std::abs(v.x - 1));
-                      },
-                      {0.5f, 0.5f, 0.5f}, 0.5f);
+  eng::Tweens().To<float>(
+      owner, &value, [&] { return value; }, [&](const float& v) { value = v; }, 1.0f, 1.0f);
+  eng::Tweens().Punch(
+      owner, &shaken, [&] { return shaken; },
+      [&](const eng::Vec3& v) {
+        shaken = v;
+        maxOff.x = std::max(maxOff.x, std::abs(v.x - 1));
+      },
+      {0.5f, 0.5f, 0.5f}, 0.5f);
   Cmd("advance 0.5");
   EXPECT_FLOAT_EQ(value, 1.0f);  // done in a fraction of its second
   EXPECT_FLOAT_EQ(maxOff.x, 0);  // the punch kept still

@@ -33,7 +33,7 @@ TEST_P(ServerKillTest, AnsweredWritesSurviveSigkill) {
     std::string value;
     int64_t version = 0;
   };
-  std::map<std::string, Acked> acked;         // per account name: the last answered write
+  std::map<std::string, Acked> acked;           // per account name: the last answered write
   std::map<std::string, std::string> accounts;  // every answered account creation
   std::mutex m;
 
@@ -58,8 +58,8 @@ TEST_P(ServerKillTest, AnsweredWritesSurviveSigkill) {
         int64_t version = 0;
         for (int i = 1; !stop; ++i) {
           std::string value = json{{"currentLan", 1}, {"gameCnt", {i, 0, 0}}}.dump();
-          auto r = c.Put("/v1/cloud/UserInfo", h, json{{"value", value}, {"version", version}}.dump(),
-                         "application/json");
+          auto r =
+              c.Put("/v1/cloud/UserInfo", h, json{{"value", value}, {"version", version}}.dump(), "application/json");
           if (!r) return;  // the server is gone: this write was never answered
           if (r->status != 200) continue;
           version = json::parse(r->body)["version"];

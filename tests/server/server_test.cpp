@@ -238,7 +238,8 @@ TEST_P(ServerTest, ClientDroppingMidBodyStoresNothing) {
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   std::string body = json{{"value", Record(3)}, {"version", 0}}.dump();
   std::string head = "PUT /v1/cloud/UserInfo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a +
-                     "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+                     "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\n\r\n";
   std::string part = head + body.substr(0, body.size() / 2);
   ASSERT_EQ(send(fd, part.data(), part.size(), 0), static_cast<ssize_t>(part.size()));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -119,8 +119,8 @@ public:
       port = FreePort();
       std::string log = dir + "/redis.out";
       std::filesystem::remove(log);
-      if (!_child.Start({exe, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
-                         "no", "--dir", dir, "--daemonize", "no", "--protected-mode", "yes"},
+      if (!_child.Start({exe, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
+                         "--dir", dir, "--daemonize", "no", "--protected-mode", "yes"},
                         log, dir + "/redis.err"))
         return false;
       bool ready = WaitFor([&] { return !_child.Alive() || FileHas(log, "Ready to accept connections"); });
@@ -154,13 +154,15 @@ public:
     port = 0;
     if (!_child.Start(args, out, dir + "/server.err")) return false;
     const std::string said = "listening on 127.0.0.1:";
-    WaitFor([&] {
-      std::ifstream f(out);
-      std::string line;
-      while (std::getline(f, line))
-        if (line.rfind(said, 0) == 0) port = std::atoi(line.c_str() + said.size());
-      return port > 0 || !_child.Alive();
-    }, 10000);
+    WaitFor(
+        [&] {
+          std::ifstream f(out);
+          std::string line;
+          while (std::getline(f, line))
+            if (line.rfind(said, 0) == 0) port = std::atoi(line.c_str() + said.size());
+          return port > 0 || !_child.Alive();
+        },
+        10000);
     return port > 0 && _child.Alive() && CanConnect(port);
   }
   void Kill(int sig = SIGKILL) { _child.Kill(sig); }

@@ -267,8 +267,9 @@ inline std::vector<std::string> CheckContent(const std::vector<StageDic>& all, c
     const std::string lanName = kLanguageCodes[lan];
     const WordList* list = words && words->Has(ilan) ? &words->lists[lan] : nullptr;
     if (dic.Count() < minStages || dic.Count() > maxStages)
-      fault("stages", lanName, std::to_string(dic.Count()) + " stages, expected " + std::to_string(minStages) + ".." +
-                                   std::to_string(maxStages));
+      fault("stages", lanName,
+            std::to_string(dic.Count()) + " stages, expected " + std::to_string(minStages) + ".." +
+                std::to_string(maxStages));
     std::set<std::vector<std::string>> wheels;
     StageStats prev;
     size_t levelCount = 0;
@@ -310,26 +311,28 @@ inline std::vector<std::string> CheckContent(const std::vector<StageDic>& all, c
           if (!seen.insert(w).second) fault("word", at, std::string(kind) + " '" + w + "' repeated");
           if (SplitChars(w).size() < MinWordLength(ilan))
             fault("word", at, std::string(kind) + " '" + w + "' too short");
-          if (!Formable(wheel, w)) fault("word", at, std::string(kind) + " '" + w + "' cannot be formed from " + st.map);
+          if (!Formable(wheel, w))
+            fault("word", at, std::string(kind) + " '" + w + "' cannot be formed from " + st.map);
           if (block.Blocked(ilan, w)) fault("blocked", at, std::string(kind) + " '" + w + "' is blocklisted");
         };
         bool full = false;
         for (auto& w : st.answers.list) {
           word(w, "answer");
           full = full || SplitChars(w).size() == wheel.size();
-          if (ReadAroundWheel(wheel, w)) fault("wheel-spells", at, "answer '" + w + "' reads around the wheel " + st.map);
+          if (ReadAroundWheel(wheel, w))
+            fault("wheel-spells", at, "answer '" + w + "' reads around the wheel " + st.map);
           if (list) {
             auto it = list->words.find(w);
-            if (it == list->words.end())
-              fault("answer-word", at, "answer '" + w + "' is in no word list");
+            if (it == list->words.end()) fault("answer-word", at, "answer '" + w + "' is in no word list");
             else if (it->second.tier > 2)
               fault("answer-word", at, "answer '" + w + "' is a bonus-only word (" + it->second.why + ")");
           }
           auto& u = usedAt[w];
           u.push_back(at);
           if (u.size() == limit + 1)
-            fault("overused", at, "answer '" + w + "' in more than " + std::to_string(limit) + " levels (3% of " +
-                                      std::to_string(levelCount) + "), first in " + u.front());
+            fault("overused", at,
+                  "answer '" + w + "' in more than " + std::to_string(limit) + " levels (3% of " +
+                      std::to_string(levelCount) + "), first in " + u.front());
         }
         if (!full) fault("full-wheel", at, "no answer uses every tile of " + st.map);
         for (auto& w : st.bonus.list) word(w, "bonus");
@@ -341,11 +344,10 @@ inline std::vector<std::string> CheckContent(const std::vector<StageDic>& all, c
           for (auto& [w, info] : list->byRank) {
             if ((info.mask & ~wm) != 0 || accepted.count(w) || block.Blocked(ilan, w)) continue;
             if (SplitChars(w).size() < MinWordLength(ilan) || !Formable(wheel, w)) continue;
-            if (info.why == "uk")
-              fault("uk-spelling", at, "UK spelling '" + w + "' can be formed but is not accepted");
+            if (info.why == "uk") fault("uk-spelling", at, "UK spelling '" + w + "' can be formed but is not accepted");
             else
-              fault("bonus-dropped", at, "'" + w + "' (rank " + std::to_string(info.rank) +
-                                             ") can be formed but is not accepted");
+              fault("bonus-dropped", at,
+                    "'" + w + "' (rank " + std::to_string(info.rank) + ") can be formed but is not accepted");
           }
         }
         // Two levels sharing half their answers.

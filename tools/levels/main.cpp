@@ -56,10 +56,8 @@ Args Parse(int argc, char** argv) {
   if (argc > 1) a.command = argv[1];
   for (int i = 2; i < argc; ++i) {
     std::string s = argv[i];
-    if (s.rfind("--", 0) == 0 && i + 1 < argc)
-      a.opts[s.substr(2)] = argv[++i];
-    else
-      a.positional.push_back(s);
+    if (s.rfind("--", 0) == 0 && i + 1 < argc) a.opts[s.substr(2)] = argv[++i];
+    else a.positional.push_back(s);
   }
   return a;
 }
@@ -130,8 +128,8 @@ void LoadPool(int lan, const WordList& list, const Blocklists& block, Pool& pool
     pool.words.push_back(std::move(w));
   }
   size_t answers = std::count_if(pool.words.begin(), pool.words.end(), [](const Word& w) { return w.tier <= 2; });
-  std::printf("  %s: %zu words, %zu of them answer words (%zu blocklisted)\n", kLanguageCodes[lan],
-              pool.words.size(), answers, blocked);
+  std::printf("  %s: %zu words, %zu of them answer words (%zu blocklisted)\n", kLanguageCodes[lan], pool.words.size(),
+              answers, blocked);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -153,9 +151,7 @@ Curve CurveFor(int lan) {
     case 0:  // Korean: words share few syllables, so the wheels stay small
       return {{{1, 4}, {70, 4}, {100, 4.6}}, {0, 0, 0, 0, 3, 3, 3, 3}, {0, 0, 0, 0, 4, 5, 5, 5}};
     default:  // Japanese
-      return {{{1, 4}, {15, 4}, {35, 5}, {70, 5.6}, {100, 6.2}},
-              {0, 0, 0, 0, 3, 3, 4, 5},
-              {0, 0, 0, 0, 5, 6, 6, 7}};
+      return {{{1, 4}, {15, 4}, {35, 5}, {70, 5.6}, {100, 6.2}}, {0, 0, 0, 0, 3, 3, 4, 5}, {0, 0, 0, 0, 5, 6, 6, 7}};
   }
 }
 
@@ -351,7 +347,7 @@ int BuildLanguage(int lan, const Pool& pool, int stages, StageDic& plain, std::s
           if (r + 1e-9 < target) continue;
           if (r < bestRarity) best = &c, bestAnswers = std::move(a), bestRarity = r;
         }
-        if (!best && restrict && kataLevel) {  // no katakana wheel fits: a hiragana one then
+        if (!best&& restrict && kataLevel) {  // no katakana wheel fits: a hiragana one then
           fallback = true;
           continue;
         }
@@ -587,8 +583,8 @@ int CmdCheck(const Args& a) {
   std::vector<StageDic> plain;
   if (!LoadPlain(data, key, plain)) return 1;
   WordLists words = LoadWordLists(a.Get("words", (kToolDir / "words").string()));
-  auto faults = CheckContent(plain, LoadBlocklists(a.Get("blocklists", (kToolDir / "blocklist").string())), 1, 100,
-                             &words);
+  auto faults =
+      CheckContent(plain, LoadBlocklists(a.Get("blocklists", (kToolDir / "blocklist").string())), 1, 100, &words);
   if (std::string f = BinaryFault(data); !f.empty()) faults.push_back(f);
   for (auto& f : faults) std::printf("%s\n", f.c_str());
   for (size_t lan = 0; lan < plain.size() && lan < 3; ++lan) {
@@ -596,8 +592,8 @@ int CmdCheck(const Args& a) {
     int last = -1;
     for (auto& [s, levels] : plain[lan]) {
       StageStats st = StatsOf(levels);
-      if (static_cast<int>(st.minTiles) != last) std::printf(", from %d: %zu+ tiles %zu..%zu answers", s,
-                                                              st.minTiles, st.minAnswers, st.maxAnswers);
+      if (static_cast<int>(st.minTiles) != last)
+        std::printf(", from %d: %zu+ tiles %zu..%zu answers", s, st.minTiles, st.minAnswers, st.maxAnswers);
       last = static_cast<int>(st.minTiles);
     }
     std::printf("\n");
@@ -636,11 +632,11 @@ int CmdReport(const Args& a) {
       slots += n;
       if (n > maxUse) maxUse = n, maxWord = w;
     }
-    std::printf("%s: %zu levels, %zu distinct answers, %.2f uses per answer (most: %s in %d levels), "
-                "bonus words per level %.1f (%zu..%zu)\n",
-                kLanguageCodes[lan], levels, uses.size(), uses.empty() ? 0.0 : double(slots) / uses.size(),
-                maxWord.c_str(), maxUse, levels ? double(bonus) / levels : 0.0, minBonus == SIZE_MAX ? 0 : minBonus,
-                maxBonus);
+    std::printf(
+        "%s: %zu levels, %zu distinct answers, %.2f uses per answer (most: %s in %d levels), "
+        "bonus words per level %.1f (%zu..%zu)\n",
+        kLanguageCodes[lan], levels, uses.size(), uses.empty() ? 0.0 : double(slots) / uses.size(), maxWord.c_str(),
+        maxUse, levels ? double(bonus) / levels : 0.0, minBonus == SIZE_MAX ? 0 : minBonus, maxBonus);
     std::printf("  stages   tiles  answers  rarity\n");
     const WordList* list = words.Has(static_cast<int>(lan)) ? &words.lists[lan] : nullptr;
     for (int s0 = 1; s0 <= static_cast<int>(plain[lan].Count()); s0 += 10) {

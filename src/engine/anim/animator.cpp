@@ -26,8 +26,8 @@ namespace {
 
 bool ParseProperty(const std::string& s, AnimProperty& p) {
   static const std::pair<const char*, AnimProperty> names[] = {
-      {"scale", AnimProperty::Scale}, {"pos", AnimProperty::Pos},     {"rot", AnimProperty::Rot},
-      {"alpha", AnimProperty::Alpha}, {"color", AnimProperty::Color}, {"colorA", AnimProperty::ColorA},
+      {"scale", AnimProperty::Scale}, {"pos", AnimProperty::Pos},       {"rot", AnimProperty::Rot},
+      {"alpha", AnimProperty::Alpha}, {"color", AnimProperty::Color},   {"colorA", AnimProperty::ColorA},
       {"size", AnimProperty::Size},   {"active", AnimProperty::Active}, {"fill", AnimProperty::Fill}};
   for (auto& [n, v] : names)
     if (s == n) {

@@ -39,7 +39,7 @@ struct AnimTrack {
   std::string path;  // below the animator's node; "" is the node itself
   AnimProperty property = AnimProperty::Scale;
   AnimEase ease = AnimEase::Linear;
-  int valueCount = 1;  // values per key as written (scale may give 1 or 2, colour 3 or 4)
+  int valueCount = 1;         // values per key as written (scale may give 1 or 2, colour 3 or 4)
   std::vector<AnimKey> keys;  // sorted by time
   // The value at a time (before the first key: the first; after the last: the last).
   AnimKey Evaluate(float t) const;
@@ -115,10 +115,10 @@ private:
   std::string _controllerPath;
   const AnimState* _state = nullptr;
   std::string _playingName;  // the state asked for (its calm variant may be what plays)
-  float _time = 0;        // seconds since the state started
-  bool _ended = false;    // a state that does not loop reached its end
-  int _cycle = 0;          // loops completed by the event cursor
-  size_t _nextEvent = 0;   // next event of the cycle to fire
+  float _time = 0;           // seconds since the state started
+  bool _ended = false;       // a state that does not loop reached its end
+  int _cycle = 0;            // loops completed by the event cursor
+  size_t _nextEvent = 0;     // next event of the cycle to fire
   unsigned _generation = 0;  // counts Play calls, so an event that plays another state stops the old loop
   std::map<std::string, OwnerRef> _targets;  // cached track targets by path
   std::set<std::string> _reported;           // problems already logged once

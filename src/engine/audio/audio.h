@@ -8,7 +8,7 @@
 namespace eng {
 
 struct AudioClip {
-  std::string path;   // resource path it was loaded from
+  std::string path;        // resource path it was loaded from
   void* handle = nullptr;  // back-end data
   bool isMusic = false;
 };

@@ -25,8 +25,8 @@ std::string LocalDateTime::ToString() const {
 bool LocalDateTime::Parse(const std::string& text, LocalDateTime& out) {
   LocalDateTime t;
   char tail;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                  &t.second, &tail) != 6)
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
+                  &tail) != 6)
     return false;
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
       t.minute > 59 || t.second < 0 || t.second > 60)
@@ -51,10 +51,8 @@ std::string Device::AppVersion() { return KES_APP_VERSION; }
 LocalDateTime Device::Now() {
   std::time_t t = g_fixedClock ? g_base + static_cast<std::time_t>(g_offset) : std::time(nullptr);
   std::tm tm{};
-  if (g_fixedClock)
-    gmtime_r(&t, &tm);  // the base was stored as if UTC: no zone shifts
-  else
-    localtime_r(&t, &tm);
+  if (g_fixedClock) gmtime_r(&t, &tm);  // the base was stored as if UTC: no zone shifts
+  else localtime_r(&t, &tm);
   return FromTm(tm);
 }
 

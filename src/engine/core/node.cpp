@@ -23,7 +23,9 @@ Component::~Component() {
 
 void Component::Deserialize(const nlohmann::json&) {}
 
-bool Component::IsActiveAndEnabled() const { return enabled && node && !node->IsDestroyed() && node->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+  return enabled && node && !node->IsDestroyed() && node->ActiveInHierarchy();
+}
 
 void Component::SetFlag(Flag& f, bool on) {
   if (f.on_ == on) return;
@@ -35,10 +37,8 @@ void Component::SetFlag(Flag& f, bool on) {
     if (f.which_ == Flag::Enabled) Refresh();
   } else if (live_ && listWorld_) {
     auto& list = f.which_ == Flag::WantUpdate ? listWorld_->updates_ : listWorld_->fixedUpdates_;
-    if (on)
-      list.Add(this);
-    else
-      list.Remove(this);
+    if (on) list.Add(this);
+    else list.Remove(this);
   }
 }
 

@@ -191,7 +191,10 @@ public:
 
   // Geometry (canvas units, y up). The rect of this node in its own local space.
   Rect LocalRect() const;
-  Vec2 RectSize() const { auto r = LocalRect(); return {r.w, r.h}; }
+  Vec2 RectSize() const {
+    auto r = LocalRect();
+    return {r.w, r.h};
+  }
   // The same for a parent of the given rect (walks that already know it use these).
   Rect LocalRectIn(Vec2 parentSize) const;
   Affine LocalToParentIn(Rect parentRect) const;

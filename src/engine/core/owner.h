@@ -11,8 +11,6 @@ inline bool SameOwner(const OwnerRef& a, const OwnerRef& b) {
 // A null owner never dies; otherwise the owner must still exist.
 inline bool OwnerExists(const OwnerRef& o) { return o.ptr == nullptr || o.Alive(); }
 // The owner exists and is active (its node is in the hierarchy, its component enabled).
-inline bool OwnerActive(const OwnerRef& o) {
-  return o.ptr == nullptr || (o.Alive() && o.ptr->IsAliveForCallbacks());
-}
+inline bool OwnerActive(const OwnerRef& o) { return o.ptr == nullptr || (o.Alive() && o.ptr->IsAliveForCallbacks()); }
 
 }  // namespace eng

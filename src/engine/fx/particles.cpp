@@ -41,7 +41,8 @@ MinMax ReadRange(const nlohmann::json& j, MinMax def) {
 }
 
 Vec2 ReadVec2(const nlohmann::json& j, Vec2 def) {
-  if (j.is_array() && j.size() >= 2 && j[0].is_number() && j[1].is_number()) return {j[0].get<float>(), j[1].get<float>()};
+  if (j.is_array() && j.size() >= 2 && j[0].is_number() && j[1].is_number())
+    return {j[0].get<float>(), j[1].get<float>()};
   if (j.is_number()) return {j.get<float>(), j.get<float>()};
   throw std::runtime_error("expected [x, y]: " + j.dump());
 }
@@ -50,12 +51,10 @@ Gradient ReadGradient(const nlohmann::json& j) {
   Gradient g;
   if (!j.is_array()) throw std::runtime_error("a gradient is a list of [time, colour]");
   for (auto& k : j) {
-    if (k.is_array() && k.size() == 2 && k[0].is_number())
-      g.keys.push_back({k[0].get<float>(), ParseColor(k[1])});
+    if (k.is_array() && k.size() == 2 && k[0].is_number()) g.keys.push_back({k[0].get<float>(), ParseColor(k[1])});
     else if (k.is_object() && k.contains("time"))
       g.keys.push_back({k["time"].get<float>(), ParseColor(k.value("color", nlohmann::json("#FFFFFF")))});
-    else
-      throw std::runtime_error("bad gradient key: " + k.dump());
+    else throw std::runtime_error("bad gradient key: " + k.dump());
   }
   std::stable_sort(g.keys.begin(), g.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
   return g;
@@ -144,7 +143,9 @@ void ParticleSystem::Deserialize(const nlohmann::json& d) {
     }
   });
   // A number is a pull downwards; [x, y] an acceleration.
-  Field(d, "gravity", node, [&](auto& j) { gravity = j.is_number() ? Vec2{0, -j.template get<float>()} : ReadVec2(j, gravity); });
+  Field(d, "gravity", node, [&](auto& j) {
+    gravity = j.is_number() ? Vec2{0, -j.template get<float>()} : ReadVec2(j, gravity);
+  });
   Field(d, "simulationSpace", node, [&](auto& j) {
     std::string s = j.template get<std::string>();
     if (s != "local" && s != "world") throw std::runtime_error("local or world, not " + s);
@@ -254,7 +255,8 @@ void ParticleSystem::RunStopAction() {
 void ParticleSystem::Emit(int n) { EmitAt(n, 0); }
 
 int ParticleSystem::GetParticles(std::vector<Particle>& out) const {
-  if (out.size() < static_cast<size_t>(std::max(maxParticles, particleCount()))) out.resize(std::max(maxParticles, particleCount()));
+  if (out.size() < static_cast<size_t>(std::max(maxParticles, particleCount())))
+    out.resize(std::max(maxParticles, particleCount()));
   std::copy(_particles.begin(), _particles.end(), out.begin());
   return particleCount();
 }

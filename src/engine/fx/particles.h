@@ -57,7 +57,7 @@ struct Curve {
 };
 
 struct Burst {
-  float time = 0;          // seconds into each emission cycle
+  float time = 0;  // seconds into each emission cycle
   int minCount = 0, maxCount = 0;
   int cycles = 1;          // how often it repeats within the cycle
   float interval = 0.01f;  // seconds between repeats
@@ -70,14 +70,14 @@ enum class EmitShape { Point, Circle, Cone, Rectangle };
 // by `rotation`), the circle outwards from its centre, the point in every direction.
 struct ShapeModule {
   EmitShape type = EmitShape::Cone;
-  float radius = 0;        // circle and cone base
-  float angle = 25;        // cone half angle, degrees
-  Vec2 size{100, 100};     // rectangle
-  Vec2 position{0, 0};     // offset of the shape in the node's space
-  float rotation = 0;      // degrees
-  Vec3 scale{1, 1, 1};     // stretches where particles are born (not their direction)
-  bool emitFromEdge = false;     // circle: on the rim only
-  float randomDirection = 0;     // 0..1 blend towards a random direction
+  float radius = 0;           // circle and cone base
+  float angle = 25;           // cone half angle, degrees
+  Vec2 size{100, 100};        // rectangle
+  Vec2 position{0, 0};        // offset of the shape in the node's space
+  float rotation = 0;         // degrees
+  Vec3 scale{1, 1, 1};        // stretches where particles are born (not their direction)
+  bool emitFromEdge = false;  // circle: on the rim only
+  float randomDirection = 0;  // 0..1 blend towards a random direction
 };
 
 enum class SimulationSpace { Local, World };
@@ -85,13 +85,13 @@ enum class ParticleStopAction { None, Disable, Destroy };
 enum class ParticleStopBehavior { StopEmitting, StopEmittingAndClear };
 
 struct Particle {
-  Vec2 position;   // in the simulation space
-  Vec2 velocity;   // units per second
+  Vec2 position;  // in the simulation space
+  Vec2 velocity;  // units per second
   float startLifetime = 1;
   float remainingLifetime = 1;
   float startSize = 10;
-  float rotation = 0;          // degrees
-  float angularVelocity = 0;   // degrees per second
+  float rotation = 0;         // degrees
+  float angularVelocity = 0;  // degrees per second
   Color startColor = Color::White();
   uint32_t randomSeed = 0;
   // 0 at birth, 1 at death.
@@ -122,7 +122,7 @@ public:
   MinMax startRotation{0};
   MinMax rotationSpeed{0};  // degrees per second
   MinMaxColor startColor;
-  Vec2 gravity{0, 0};       // acceleration, units per second squared (y up)
+  Vec2 gravity{0, 0};  // acceleration, units per second squared (y up)
   SimulationSpace simulationSpace = SimulationSpace::Local;
   int maxParticles = 1000;
   bool playOnAwake = true;
@@ -187,9 +187,9 @@ private:
 
   std::vector<Particle> _particles;
   std::mt19937 _rng;
-  float _time = 0;          // within the cycle
+  float _time = 0;  // within the cycle
   float _delayLeft = 0;
-  float _emitCarry = 0;     // fractional particles of the rate not yet emitted
+  float _emitCarry = 0;         // fractional particles of the rate not yet emitted
   std::vector<int> _burstDone;  // repeats of each burst already emitted this cycle
   bool _playing = false;
   bool _emitting = false;

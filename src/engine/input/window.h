@@ -12,9 +12,20 @@ namespace eng {
 struct InputEvent {
   // FocusLost / FocusGained: the window went to the background or came back (a phone app's pause and resume).
   // Text: typed characters (keyboard play); Enter and Backspace: those keys.
-  enum Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resized, FocusLost, FocusGained, Text, Enter, Backspace } type =
-      PointerMove;
-  Vec2 pos;  // window pixels, y down (pointer events); the new size in pixels (Resized)
+  enum Type {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    Back,
+    Quit,
+    Resized,
+    FocusLost,
+    FocusGained,
+    Text,
+    Enter,
+    Backspace
+  } type = PointerMove;
+  Vec2 pos;          // window pixels, y down (pointer events); the new size in pixels (Resized)
   std::string text;  // typed characters, UTF-8 (Text)
 };
 

@@ -73,8 +73,7 @@ std::string Localization::Localize(const std::string& term) {
   for (int lan : {1, 0, 2}) {
     if (!e.has[lan]) continue;
     if (_reported.insert(term + "/" + LanguageCode(_language)).second)
-      LogError("[loc] term \"" + term + "\" has no " + LanguageCode(_language) + " text; using " +
-               LanguageCode(lan));
+      LogError("[loc] term \"" + term + "\" has no " + LanguageCode(_language) + " text; using " + LanguageCode(lan));
     return e.text[lan];
   }
   if (_reported.insert(term).second) LogError("[loc] term \"" + term + "\" has no text");

@@ -22,10 +22,13 @@ namespace fs = std::filesystem;
 namespace {
 // libcurl (and the libraries it brings) is opened with the first request, not at start-up: a game that asks
 // nothing of the network never loads it. Each function is looked up once into a pointer of the same name.
+// The list keeps its own layout.
+// clang-format off
 #define KES_CURL_FUNCTIONS(X)                                                                                       \
   X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) X(curl_easy_getinfo)            \
   X(curl_easy_perform) X(curl_easy_strerror) X(curl_easy_escape) X(curl_free) X(curl_slist_append)                \
   X(curl_slist_free_all)
+// clang-format on
 #define KES_CURL_POINTER(fn) decltype(&::fn) fn = nullptr;
 KES_CURL_FUNCTIONS(KES_CURL_POINTER)
 #undef KES_CURL_POINTER
@@ -41,8 +44,8 @@ bool LoadCurl(std::string* why) {
       failed = std::string("the web library cannot be loaded (") + (e ? e : "libcurl.so.4") + ")";
       return;
     }
-#define KES_CURL_LOOKUP(fn)                                  \
-  fn = reinterpret_cast<decltype(fn)>(dlsym(lib, #fn));      \
+#define KES_CURL_LOOKUP(fn)                             \
+  fn = reinterpret_cast<decltype(fn)>(dlsym(lib, #fn)); \
   if (!fn && failed.empty()) failed = "the web library has no " #fn;
     KES_CURL_FUNCTIONS(KES_CURL_LOOKUP)
 #undef KES_CURL_LOOKUP
@@ -101,8 +104,7 @@ size_t OnData(char* data, size_t size, size_t n, void* user) {
 std::string TempName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
-  return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(rd()) + "-" +
-         std::to_string(counter++);
+  return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(rd()) + "-" + std::to_string(counter++);
 }
 }  // namespace
 
@@ -264,8 +266,8 @@ WebClient::~WebClient() {
   _impl->worker.join();
 }
 
-std::shared_ptr<WebRequestState> WebClient::Get(const std::string& url, const WebHeaders& headers,
-                                                WebCallback callback, WebLimits limits) {
+std::shared_ptr<WebRequestState> WebClient::Get(const std::string& url, const WebHeaders& headers, WebCallback callback,
+                                                WebLimits limits) {
   auto job = std::make_unique<Job>();
   job->url = url;
   job->headers = headers;

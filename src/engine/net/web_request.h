@@ -10,11 +10,11 @@
 namespace eng {
 
 struct WebResult {
-  bool ok = false;     // transfer complete and, for HTTP, a 2xx status
-  long status = 0;     // HTTP status; 0 when none (no answer, or a non-HTTP URL)
-  std::string body;    // the answer's body (empty for GetToFile)
+  bool ok = false;      // transfer complete and, for HTTP, a 2xx status
+  long status = 0;      // HTTP status; 0 when none (no answer, or a non-HTTP URL)
+  std::string body;     // the answer's body (empty for GetToFile)
   long long bytes = 0;  // body bytes received (also for GetToFile)
-  std::string error;   // why it failed; empty when ok
+  std::string error;    // why it failed; empty when ok
 };
 
 // Shared with whoever waits (a routine polls `done`); written only by Pump(), on the main thread.
@@ -36,10 +36,10 @@ class WebClient {
 public:
   struct Options {
     long connectTimeoutSec = 10;
-    long timeoutSec = 60;                   // whole transfer
+    long timeoutSec = 60;                     // whole transfer
     long long maxBytes = 64LL * 1024 * 1024;  // larger answers fail
-    bool allowFileUrls = false;             // file:// addresses (local tests); never via a redirect
-    bool followRedirects = true;            // off for requests whose headers carry a secret
+    bool allowFileUrls = false;               // file:// addresses (local tests); never via a redirect
+    bool followRedirects = true;              // off for requests whose headers carry a secret
   };
 
   WebClient();
@@ -58,8 +58,8 @@ public:
                                         const std::string& body, WebCallback callback = {});
   // Saves the body to `path` (parent folders are created). The file appears only complete: the
   // transfer goes to a temporary file beside it, renamed on success and removed on failure.
-  std::shared_ptr<WebRequestState> GetToFile(const std::string& url, const std::string& path,
-                                             WebCallback callback = {}, WebLimits limits = {});
+  std::shared_ptr<WebRequestState> GetToFile(const std::string& url, const std::string& path, WebCallback callback = {},
+                                             WebLimits limits = {});
 
   // Main thread: delivers every finished result (state first, then callback). Returns how many.
   int Pump();

@@ -45,7 +45,7 @@ bool MayWrite(const fs::path& p) { return faccessat(AT_FDCWD, p.c_str(), W_OK, A
 struct Preferences::Impl {
   std::string path;
   sqlite3* db = nullptr;
-  bool durable = false;  // false: in memory only
+  bool durable = false;   // false: in memory only
   bool readOnly = false;  // the file could be read but not written
   bool reportedMemory = false;
   int lastError = SQLITE_OK;  // of the last failed TryOpen

@@ -22,19 +22,16 @@ bool In(uint32_t cp, std::initializer_list<uint32_t> set) { return std::find(set
 Kind KindOf(uint32_t cp) {
   if (cp == ' ' || cp == 0x3000) return Kind::Space;
   // Marks that may not start a line: closing punctuation, small kana, the long-vowel and iteration marks.
-  if (In(cp, {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x300D, 0x300F, 0xFF09, 0x3011, 0x3015, 0x3009, 0x300B, 0xFF3D,
-              0xFF5D, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B, 0x2026, 0x2025, 0x30FB, 0x3005, 0x309D, 0x309E, 0x30FD,
-              0x30FE, 0x301C, 0xFF5E}))
+  if (In(cp, {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x300D, 0x300F, 0xFF09, 0x3011, 0x3015,
+              0x3009, 0x300B, 0xFF3D, 0xFF5D, 0xFF01, 0xFF1F, 0xFF1A, 0xFF1B, 0x2026,
+              0x2025, 0x30FB, 0x3005, 0x309D, 0x309E, 0x30FD, 0x30FE, 0x301C, 0xFF5E}))
     return Kind::CjkClose;
-  if (In(cp, {0x30FC, 0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095,
-              0x3096, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5,
-              0x30F6}) ||
+  if (In(cp, {0x30FC, 0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095, 0x3096,
+              0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6}) ||
       (cp >= 0x31F0 && cp <= 0x31FF))
     return Kind::Close;
-  if (In(cp, {'!', '?', ',', '.', ')', ']', '}', ':', ';', '%', 0x2019, 0x201D}))
-    return Kind::Close;
-  if (In(cp, {'(', '[', '{', 0x2018, 0x201C, 0x300C, 0x300E, 0xFF08, 0x3010, 0x3014, 0x3008, 0x300A, 0xFF3B,
-              0xFF5B}))
+  if (In(cp, {'!', '?', ',', '.', ')', ']', '}', ':', ';', '%', 0x2019, 0x201D})) return Kind::Close;
+  if (In(cp, {'(', '[', '{', 0x2018, 0x201C, 0x300C, 0x300E, 0xFF08, 0x3010, 0x3014, 0x3008, 0x300A, 0xFF3B, 0xFF5B}))
     return Kind::Open;
   if (cp >= 0x3041 && cp <= 0x309F) return Kind::Hira;
   if ((cp >= 0x30A0 && cp <= 0x30FF) || (cp >= 0xFF66 && cp <= 0xFF9F)) return Kind::Kata;
@@ -55,9 +52,9 @@ bool BreakBetween(Kind a, Kind b) {
   if (a == Kind::CjkClose) return true;
   if (b == Kind::Open) return true;
   if (!Japanese(a) && !Japanese(b)) return false;
-  if (a == b) return false;                    // inside a run of one script
-  if (b == Kind::Hira) return false;           // an ending or a particle stays with what it follows
-  return true;                                 // a new phrase: kana to kanji, katakana or Latin and back
+  if (a == b) return false;           // inside a run of one script
+  if (b == Kind::Hira) return false;  // an ending or a particle stays with what it follows
+  return true;                        // a new phrase: kana to kanji, katakana or Latin and back
 }
 
 struct Char {

@@ -39,7 +39,7 @@ void SetPixelReader(std::function<bool(const std::string& file, ImageData& into)
 // A region of an image, with an optional nine-slice border (pixels: left, bottom, right, top).
 struct Sprite {
   std::shared_ptr<const ImageData> image;
-  Rect region;         // in image pixels, y down from the image's top-left
+  Rect region;  // in image pixels, y down from the image's top-left
   float border[4] = {0, 0, 0, 0};
   std::string name;
   bool HasBorder() const { return border[0] + border[1] + border[2] + border[3] > 0; }
@@ -56,8 +56,8 @@ enum class ShapeKind { Rect, RoundedRect, Circle };
 struct ShapeDraw {
   Quad quad;
   ShapeKind kind = ShapeKind::Rect;
-  float radiusPx = 0;       // corner radius in screen pixels (RoundedRect)
-  float outlinePx = 0;      // 0: filled; > 0: only an outline of that width
+  float radiusPx = 0;   // corner radius in screen pixels (RoundedRect)
+  float outlinePx = 0;  // 0: filled; > 0: only an outline of that width
 };
 
 struct SpriteDraw {
@@ -71,21 +71,21 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 struct TextStyle {
-  std::string fontPath;     // file path of the font
-  int faceIndex = 0;        // face inside a collection
-  float sizePx = 32;        // in screen pixels
+  std::string fontPath;  // file path of the font
+  int faceIndex = 0;     // face inside a collection
+  float sizePx = 32;     // in screen pixels
   Color color;
   HAlign hAlign = HAlign::Center;
   VAlign vAlign = VAlign::Middle;
-  bool wrap = false;        // wrap at the box width
+  bool wrap = false;  // wrap at the box width
   float lineSpacing = 1.0f;
   Color outlineColor = Color(0, 0, 0, 0);
   float outlinePx = 0;
 };
 
 struct TextDraw {
-  Quad box;                 // the text's rectangle on screen (rotation and scale included)
-  std::string text;         // UTF-8
+  Quad box;          // the text's rectangle on screen (rotation and scale included)
+  std::string text;  // UTF-8
   TextStyle style;
 };
 
@@ -93,7 +93,7 @@ struct TextDraw {
 struct Vertex {
   Vec2 pos;  // screen pixels
   Color color;
-  Vec2 uv;   // 0..1 over the sprite region
+  Vec2 uv;  // 0..1 over the sprite region
 };
 struct TrianglesDraw {
   std::vector<Vertex> vertices;  // 3 per triangle

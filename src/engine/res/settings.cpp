@@ -29,10 +29,8 @@ Read ReadFile(const std::string& file, std::map<std::string, json>& into) {
     return Read::Bad;
   }
   for (auto& [k, v] : doc.items()) {
-    if (v.is_string() || v.is_number() || v.is_boolean())
-      into[k] = v;
-    else
-      LogError("[settings] " + file + ": \"" + k + "\" is not a string, number or bool; ignored");
+    if (v.is_string() || v.is_number() || v.is_boolean()) into[k] = v;
+    else LogError("[settings] " + file + ": \"" + k + "\" is not a string, number or bool; ignored");
   }
   return Read::Ok;
 }
@@ -133,10 +131,8 @@ std::string Settings::Describe() {
   std::ostringstream out;
   for (auto& [k, v] : gValues) {
     out << k << " = ";
-    if (IsSecret(k))
-      out << ((v.is_string() && v.get_ref<const std::string&>().empty()) ? "(empty)" : "(set)");
-    else
-      out << v.dump();
+    if (IsSecret(k)) out << ((v.is_string() && v.get_ref<const std::string&>().empty()) ? "(empty)" : "(set)");
+    else out << v.dump();
     out << '\n';
   }
   return out.str();

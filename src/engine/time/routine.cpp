@@ -40,7 +40,7 @@ KES_ROUTINE_HANDOVER NestedAwaiter::await_suspend(Handle parent) {
   cp.state = parent.promise().state;
   cp.parent = parent;
   if (cp.state) cp.state->leaf = child._h;
-  // The nested routine runs at once, inline.
+    // The nested routine runs at once, inline.
 #ifdef KES_ROUTINE_RESUME_INLINE
   Handle c = child._h;
   c.resume();
@@ -187,9 +187,7 @@ void RoutineRunner::Tick(float scaledDt, float unscaledDt) {
     }
     bool ready = false;
     switch (s->wait) {
-      case WaitKind::None:
-        ready = true;
-        break;
+      case WaitKind::None: ready = true; break;
       case WaitKind::Scaled:
         s->remaining -= scaledDt > 0 ? scaledDt : 0;
         ready = s->remaining <= kSlack;
@@ -198,9 +196,7 @@ void RoutineRunner::Tick(float scaledDt, float unscaledDt) {
         s->remaining -= unscaledDt > 0 ? unscaledDt : 0;
         ready = s->remaining <= kSlack;
         break;
-      case WaitKind::Frames:
-        ready = --s->frames <= 0;
-        break;
+      case WaitKind::Frames: ready = --s->frames <= 0; break;
       case WaitKind::Predicate:
         // The condition may stop this routine; its frame must outlive the call.
         s->running = true;

@@ -268,9 +268,9 @@ template <class T>
 void PendingAwaiter<T>::await_suspend(routine_detail::Handle h) {
   auto st = s;
   routine_detail::WaitAwaiter w{routine_detail::WaitKind::Predicate, 0, 0, [st] {
-    if constexpr (std::is_void_v<T>) return st->resolved;
-    else return st->value.has_value();
-  }};
+                                  if constexpr (std::is_void_v<T>) return st->resolved;
+                                  else return st->value.has_value();
+                                }};
   w.await_suspend(h);
 }
 template <class T>

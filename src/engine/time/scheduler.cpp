@@ -90,9 +90,8 @@ void Scheduler::Tick(float scaledDt) {
   std::vector<std::shared_ptr<Call>> due;
   for (auto& c : _calls)
     if (c->due <= _now + kSlack) due.push_back(c);
-  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-    return a->due != b->due ? a->due < b->due : a->seq < b->seq;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const auto& a, const auto& b) { return a->due != b->due ? a->due < b->due : a->seq < b->seq; });
 
   for (auto& c : due) {
     if (c->cancelled) continue;  // cancelled by an earlier call of this Tick

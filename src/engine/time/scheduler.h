@@ -23,8 +23,7 @@ public:
   void Invoke(OwnerRef owner, std::string name, float seconds, std::function<void()> fn);
   // First run after `first` seconds, then every `interval` seconds (at most once a Tick).
   // An interval <= 0 is refused with an error line.
-  void InvokeRepeating(OwnerRef owner, std::string name, float first, float interval,
-                       std::function<void()> fn);
+  void InvokeRepeating(OwnerRef owner, std::string name, float first, float interval, std::function<void()> fn);
   void CancelInvoke(OwnerRef owner);  // every call of the owner
   void CancelInvoke(OwnerRef owner, std::string_view name);
   bool IsInvoking(OwnerRef owner, std::string_view name) const;

@@ -242,8 +242,8 @@ public:
   SequenceCore() { ease = Ease::Linear; }
 
   void Place(Item item) {
-    auto at = std::upper_bound(items.begin(), items.end(), item.start,
-                               [](double s, const Item& i) { return s < i.start; });
+    auto at =
+        std::upper_bound(items.begin(), items.end(), item.start, [](double s, const Item& i) { return s < i.start; });
     double end = item.start + (item.tween ? item.tween->FullDuration() : 0.0);
     lastStart = item.start;
     items.insert(at, std::move(item));
@@ -489,8 +489,7 @@ TweenHandle TweenManager::Add(std::shared_ptr<Core> core) {
 
 template <class T>
 TweenHandle TweenManager::To(OwnerRef owner, const void* target, std::type_identity_t<std::function<T()>> getter,
-                             std::type_identity_t<std::function<void(const T&)>> setter, T endValue,
-                             float duration) {
+                             std::type_identity_t<std::function<void(const T&)>> setter, T endValue, float duration) {
   auto c = std::make_shared<tween_detail::ValueCore<T>>();
   c->owner = std::move(owner);
   c->target = target;
@@ -503,8 +502,8 @@ TweenHandle TweenManager::To(OwnerRef owner, const void* target, std::type_ident
 
 template <class T>
 TweenHandle TweenManager::FromTo(OwnerRef owner, const void* target,
-                                 std::type_identity_t<std::function<void(const T&)>> setter, T startValue,
-                                 T endValue, float duration) {
+                                 std::type_identity_t<std::function<void(const T&)>> setter, T startValue, T endValue,
+                                 float duration) {
   auto c = std::make_shared<tween_detail::ValueCore<T>>();
   c->owner = std::move(owner);
   c->target = target;
@@ -517,9 +516,9 @@ TweenHandle TweenManager::FromTo(OwnerRef owner, const void* target,
 
 #define KES_TWEEN_TYPE(T)                                                                                   \
   template TweenHandle TweenManager::To<T>(OwnerRef, const void*, std::type_identity_t<std::function<T()>>, \
-                                           std::type_identity_t<std::function<void(const T&)>>, T, float); \
-  template TweenHandle TweenManager::FromTo<T>(                                                            \
-      OwnerRef, const void*, std::type_identity_t<std::function<void(const T&)>>, T, T, float);
+                                           std::type_identity_t<std::function<void(const T&)>>, T, float);  \
+  template TweenHandle TweenManager::FromTo<T>(OwnerRef, const void*,                                       \
+                                               std::type_identity_t<std::function<void(const T&)>>, T, T, float);
 KES_TWEEN_TYPE(float)
 KES_TWEEN_TYPE(int)
 KES_TWEEN_TYPE(Vec2)

@@ -96,9 +96,8 @@ public:
                  std::type_identity_t<std::function<void(const T&)>> setter, T endValue, float duration);
   // From startValue to endValue (nothing read).
   template <class T>
-  TweenHandle FromTo(OwnerRef owner, const void* target,
-                     std::type_identity_t<std::function<void(const T&)>> setter, T startValue, T endValue,
-                     float duration);
+  TweenHandle FromTo(OwnerRef owner, const void* target, std::type_identity_t<std::function<void(const T&)>> setter,
+                     T startValue, T endValue, float duration);
   // Shakes around the start value by up to `punch`, `vibrato` times, and ends
   // exactly on the start value. elasticity 0: never past the start value; 1: as
   // far back as forward.

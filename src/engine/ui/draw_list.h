@@ -16,9 +16,9 @@ public:
   enum class Kind : uint8_t { Shape, Sprite, Text, Triangles, Clip, NoClip };
   struct Cmd {
     Kind kind;
-    uint32_t index;      // into the vector of its kind
-    Rect bounds;         // window pixels it may touch, axis-aligned, within the clip
-    uint64_t hash = 0;   // everything that decides its pixels, its clip included
+    uint32_t index;     // into the vector of its kind
+    Rect bounds;        // window pixels it may touch, axis-aligned, within the clip
+    uint64_t hash = 0;  // everything that decides its pixels, its clip included
     bool clipped = false;
     Rect clip;
     bool opaque = false;  // `interior` is drawn opaque

@@ -37,7 +37,8 @@ std::map<std::string, ComponentRegistry::Factory>& Factories() {
 }
 
 Vec2 V2(const nlohmann::json& j, Vec2 def) {
-  if (j.is_array() && j.size() >= 2 && j[0].is_number() && j[1].is_number()) return {j[0].get<float>(), j[1].get<float>()};
+  if (j.is_array() && j.size() >= 2 && j[0].is_number() && j[1].is_number())
+    return {j[0].get<float>(), j[1].get<float>()};
   if (j.is_number()) return {j.get<float>(), j.get<float>()};
   return def;
 }
@@ -79,8 +80,7 @@ void Fill(Node& n, const nlohmann::json& src, int depth) {
         if (k != "include") {
           if (k == "rect" && data.contains("rect") && v.is_object())
             for (auto& [rk, rv] : v.items()) data["rect"][rk] = rv;
-          else
-            data[k] = v;
+          else data[k] = v;
         }
       n.name = StringOr(src, "name", StringOr(data, "name", n.name));
     }

@@ -33,8 +33,7 @@ void UILineRenderer::Deserialize(const nlohmann::json& d) {
       for (auto& p : d["points"]) {
         if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
           pts.push_back({p[0].get<float>(), p[1].get<float>()});
-        else
-          LogError("line renderer " + (node ? node->name : std::string("?")) + ": bad point " + p.dump());
+        else LogError("line renderer " + (node ? node->name : std::string("?")) + ": bad point " + p.dump());
       }
     }
     _points = std::move(pts);
@@ -81,10 +80,8 @@ void UILineRenderer::BuildVertices(const Affine& m, Color c, std::vector<Vertex>
     bool left = Cross(d0, d1) > 0;  // a left turn opens the right side
     Vec2 from = left ? normal(k - 1) * -1.0f : normal(k - 1);
     float turn = left ? angle : -angle;
-    if (roundJoints)
-      fan(p[k], from, turn, std::max(1, static_cast<int>(std::ceil(angle / (kPi / n) - 1e-4f))));
-    else
-      fan(p[k], from, turn, 1);
+    if (roundJoints) fan(p[k], from, turn, std::max(1, static_cast<int>(std::ceil(angle / (kPi / n) - 1e-4f))));
+    else fan(p[k], from, turn, 1);
   }
   if (roundCaps) {
     // Half discs behind the first point and beyond the last.

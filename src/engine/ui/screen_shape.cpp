@@ -26,7 +26,8 @@ void ScreenShape::Awake() {
   phone_ = node->rect;
   if (auto* g = node->GetComponent<RecyclingGridView>()) {
     haveGrid_ = true;
-    phoneGrid_ = {g->columns, g->cellSize, g->spacing, {g->padding.left, g->padding.right, g->padding.top, g->padding.bottom}};
+    phoneGrid_ = {
+        g->columns, g->cellSize, g->spacing, {g->padding.left, g->padding.right, g->padding.top, g->padding.bottom}};
   }
 }
 
@@ -57,16 +58,19 @@ void ScreenShape::Apply() {
   if (!haveGrid_) return;
   auto* g = node->GetComponent<RecyclingGridView>();
   if (!g) return;
-  nlohmann::json grid = {{"columns", phoneGrid_.columns},
-                         {"cellSize", {phoneGrid_.cellSize.x, phoneGrid_.cellSize.y}},
-                         {"spacing", {phoneGrid_.spacing.x, phoneGrid_.spacing.y}},
-                         {"padding", {phoneGrid_.padding[0], phoneGrid_.padding[1], phoneGrid_.padding[2], phoneGrid_.padding[3]}}};
+  nlohmann::json grid = {
+      {"columns", phoneGrid_.columns},
+      {"cellSize", {phoneGrid_.cellSize.x, phoneGrid_.cellSize.y}},
+      {"spacing", {phoneGrid_.spacing.x, phoneGrid_.spacing.y}},
+      {"padding", {phoneGrid_.padding[0], phoneGrid_.padding[1], phoneGrid_.padding[2], phoneGrid_.padding[3]}}};
   if (v)
     for (const char* key : {"columns", "cellSize", "spacing", "padding"})
       if (v->contains(key)) grid[key] = (*v)[key];
   g->columns = std::max(1, grid["columns"].is_number_integer() ? grid["columns"].get<int>() : phoneGrid_.columns);
   auto vec = [](const nlohmann::json& j, Vec2 def) {
-    return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number() ? Vec2{j[0].get<float>(), j[1].get<float>()} : def;
+    return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()
+               ? Vec2{j[0].get<float>(), j[1].get<float>()}
+               : def;
   };
   g->cellSize = vec(grid["cellSize"], phoneGrid_.cellSize);
   g->spacing = vec(grid["spacing"], phoneGrid_.spacing);

@@ -21,7 +21,8 @@ bool Same(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w
 
 // Axis-aligned bounds of a rect mapped by m.
 Rect MapBounds(const Affine& m, const Rect& r) {
-  Vec2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.w, r.y}), m.Apply({r.x, r.y + r.h}), m.Apply({r.x + r.w, r.y + r.h})};
+  Vec2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.w, r.y}), m.Apply({r.x, r.y + r.h}),
+               m.Apply({r.x + r.w, r.y + r.h})};
   float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (auto& q : p) {
     x0 = std::min(x0, q.x);
@@ -66,7 +67,8 @@ Node* FindBelow(Node* self, const std::string& path, const char* what) {
 }
 
 Vec2 ReadVec2(const nlohmann::json& j, Vec2 def) {
-  if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) return {j[0].get<float>(), j[1].get<float>()};
+  if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
+    return {j[0].get<float>(), j[1].get<float>()};
   if (j.is_number()) return {j.get<float>(), j.get<float>()};
   LogError("scroll view: expected [x, y], got " + j.dump());
   return def;
@@ -304,10 +306,8 @@ void RecyclingGridView::Deserialize(const nlohmann::json& d) {
     auto& p = d["padding"];
     if (p.is_array() && p.size() == 4 && std::all_of(p.begin(), p.end(), [](auto& x) { return x.is_number(); }))
       padding = {p[0].get<float>(), p[1].get<float>(), p[2].get<float>(), p[3].get<float>()};
-    else if (p.is_number())
-      padding = {p.get<float>(), p.get<float>(), p.get<float>(), p.get<float>()};
-    else
-      LogError("grid view: padding is [left, right, top, bottom]");
+    else if (p.is_number()) padding = {p.get<float>(), p.get<float>(), p.get<float>(), p.get<float>()};
+    else LogError("grid view: padding is [left, right, top, bottom]");
   }
   margin = std::max(0.0f, d.value("margin", margin));
 }

@@ -42,10 +42,10 @@ public:
   bool horizontal = true;
   bool vertical = true;
   ScrollMovement movementType = ScrollMovement::Elastic;
-  float elasticity = 0.1f;        // seconds to spring back
+  float elasticity = 0.1f;  // seconds to spring back
   bool inertia = true;
   float decelerationRate = 0.135f;  // velocity kept after one second
-  Vec2 velocity{0, 0};             // content units per second
+  Vec2 velocity{0, 0};              // content units per second
 
   // Called with the normalized position whenever the content or its bounds moved.
   std::vector<std::function<void(Vec2)>> onValueChanged;

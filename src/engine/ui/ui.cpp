@@ -276,8 +276,12 @@ Quad MakeQuad(const Affine& toScreen, Rect r, Color c) {
   q.color = c;
   return q;
 }
-HAlign ParseH(const std::string& s) { return s == "left" ? HAlign::Left : s == "right" ? HAlign::Right : HAlign::Center; }
-VAlign ParseV(const std::string& s) { return s == "top" ? VAlign::Top : s == "bottom" ? VAlign::Bottom : VAlign::Middle; }
+HAlign ParseH(const std::string& s) {
+  return s == "left" ? HAlign::Left : s == "right" ? HAlign::Right : HAlign::Center;
+}
+VAlign ParseV(const std::string& s) {
+  return s == "top" ? VAlign::Top : s == "bottom" ? VAlign::Bottom : VAlign::Middle;
+}
 }  // namespace
 
 void Image::Deserialize(const nlohmann::json& d) {
@@ -308,7 +312,8 @@ void Image::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
     if (preserveAspect && sprite->region.h > 0) {
       float aspect = sprite->region.w / sprite->region.h;
       float w = r.w, h = r.h;
-      if (w / h > aspect) w = h * aspect; else h = w / aspect;
+      if (w / h > aspect) w = h * aspect;
+      else h = w / aspect;
       r = {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
     }
     const Sprite* drawn = sprite.get();
@@ -429,7 +434,8 @@ void Text::Draw(DrawContext& ctx, const Affine& toScreen, float alpha) {
   td.box = MakeQuad(toScreen, node->LocalRect(), color);
   td.text = text;
   Rect local = node->LocalRect();
-  td.style = StyleFor(ctx.renderer, toScreen.ScaleY(), {local.w * toScreen.ScaleX(), local.h * toScreen.ScaleY()}, alpha);
+  td.style =
+      StyleFor(ctx.renderer, toScreen.ScaleY(), {local.w * toScreen.ScaleX(), local.h * toScreen.ScaleY()}, alpha);
   td.box.color = td.style.color;
   ctx.renderer->DrawText(td);
 }
@@ -493,8 +499,10 @@ Rect BoundsOf(const Affine& toScreen, Rect r) {
                toScreen.Apply({r.x + r.w, r.y + r.h})};
   float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (auto& q : p) {
-    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y);
+    y1 = std::max(y1, q.y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -540,8 +548,7 @@ void RecordHits(std::vector<HitEntry>& hits, const Canvas* canvas, Node* n, cons
   if (!s.blocks || !(n->Kinds() & Component::kGraphic)) return;
   bool any = false;
   for (auto& comp : n->Components())
-    if ((comp->Kinds() & Component::kGraphic) && comp->enabled &&
-        static_cast<Graphic*>(comp.get())->raycastTarget) {
+    if ((comp->Kinds() & Component::kGraphic) && comp->enabled && static_cast<Graphic*>(comp.get())->raycastTarget) {
       any = true;
       break;
     }
@@ -632,7 +639,7 @@ void DrawUI(IRenderer* real, std::vector<std::string>* texts) {
     auto visit = [&](Node* n, const Affine& toScreen, Rect local, const WalkState& s) {
       if (n != root) RecordHits(ui.hits, c, n, toScreen, local, s);
       // Not drawn; what is below may still take touches, unless a group lets them through.
-    if (s.hidden || s.alpha <= 0.001f) return s.blocks;
+      if (s.hidden || s.alpha <= 0.001f) return s.blocks;
       if (!(n->Kinds() & Component::kGraphic)) return true;
       if (r) {
         if (s.hasClip) {
@@ -792,7 +799,8 @@ bool PointerSystem::UpdateHover(Node* hit, PointerEvent& e) {
       }
   }
   for (auto it = now.rbegin(); it != now.rend(); ++it) {
-    bool was = std::any_of(hovered_.begin(), hovered_.end(), [&](const OwnerRef& r) { return r.ptr == it->ptr && r.Alive(); });
+    bool was =
+        std::any_of(hovered_.begin(), hovered_.end(), [&](const OwnerRef& r) { return r.ptr == it->ptr && r.Alive(); });
     if (was) continue;
     Node* n = const_cast<Node*>(static_cast<const Node*>(it->ptr));
     if (!it->Alive()) continue;

@@ -13,8 +13,8 @@
 namespace eng {
 
 struct Font {
-  std::string name;   // resource path, e.g. "Fonts/Kestrova-en-Bold"
-  std::string path;   // file path
+  std::string name;  // resource path, e.g. "Fonts/Kestrova-en-Bold"
+  std::string path;  // file path
   int face = 0;
 };
 // Fonts by resource path; loaded once.
@@ -112,7 +112,7 @@ public:
   bool preserveAspect = false;
   // Fills the rect with the picture at its own proportions, cropping the overflow (centred) instead of stretching.
   bool cover = false;
-  float fillAmount = 1;               // horizontal fill from the left (gauges)
+  float fillAmount = 1;  // horizontal fill from the left (gauges)
   float alphaHitTestMinimumThreshold = 0;
 
 private:
@@ -147,26 +147,41 @@ public:
   float minFontSize = 16;
   float lineSpacing = 1;
   Color outlineColor{0, 0, 0, 0};
-  float outlineWidth = 0;  // canvas units
+  float outlineWidth = 0;       // canvas units
   bool followLanguage = false;  // its font is switched with the content language
 };
 
 // ---- buttons and pointer events -----------------------------------------------
 
 struct PointerEvent {
-  Vec2 screenPos;   // window pixels
-  Vec2 canvasPos;   // of the canvas that was hit (y up, centre origin)
+  Vec2 screenPos;  // window pixels
+  Vec2 canvasPos;  // of the canvas that was hit (y up, centre origin)
   Vec2 pressPos;
   Vec2 delta;
   bool dragging = false;
   Node* pointerPress = nullptr;
 };
 
-struct IPointerDownHandler { virtual void OnPointerDown(PointerEvent& e) = 0; virtual ~IPointerDownHandler() = default; };
-struct IPointerUpHandler { virtual void OnPointerUp(PointerEvent& e) = 0; virtual ~IPointerUpHandler() = default; };
-struct IPointerEnterHandler { virtual void OnPointerEnter(PointerEvent& e) = 0; virtual ~IPointerEnterHandler() = default; };
-struct IPointerExitHandler { virtual void OnPointerExit(PointerEvent& e) = 0; virtual ~IPointerExitHandler() = default; };
-struct IPointerClickHandler { virtual void OnPointerClick(PointerEvent& e) = 0; virtual ~IPointerClickHandler() = default; };
+struct IPointerDownHandler {
+  virtual void OnPointerDown(PointerEvent& e) = 0;
+  virtual ~IPointerDownHandler() = default;
+};
+struct IPointerUpHandler {
+  virtual void OnPointerUp(PointerEvent& e) = 0;
+  virtual ~IPointerUpHandler() = default;
+};
+struct IPointerEnterHandler {
+  virtual void OnPointerEnter(PointerEvent& e) = 0;
+  virtual ~IPointerEnterHandler() = default;
+};
+struct IPointerExitHandler {
+  virtual void OnPointerExit(PointerEvent& e) = 0;
+  virtual ~IPointerExitHandler() = default;
+};
+struct IPointerClickHandler {
+  virtual void OnPointerClick(PointerEvent& e) = 0;
+  virtual ~IPointerClickHandler() = default;
+};
 struct IDragHandler {
   virtual void OnBeginDrag(PointerEvent& e) {}
   virtual void OnDrag(PointerEvent& e) = 0;
@@ -221,7 +236,7 @@ private:
 // ---- drawing ---------------------------------------------------------------
 
 struct DrawContext {
-  IRenderer* renderer = nullptr;   // none: only collect
+  IRenderer* renderer = nullptr;  // none: only collect
   const Canvas* canvas = nullptr;
   std::vector<std::string>* texts = nullptr;  // visible texts in draw order, when collecting
   int language = 0;

@@ -24,6 +24,8 @@ namespace {
 // The libav* libraries (and the hundred libraries they bring) are opened when the first clip is, not at start-up:
 // most runs never play one before the title, and loading them costs start-up time and memory. Each function the
 // decoder calls is looked up once into a pointer of the same name, which the code below calls unqualified.
+// The list keeps its own layout.
+// clang-format off
 #define KES_AV_FUNCTIONS(X)                                                                                          \
   X(avutil, av_strerror) X(avutil, av_log_set_level) X(avutil, av_frame_alloc) X(avutil, av_frame_free)             \
   X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) X(avutil, av_channel_layout_uninit)        \
@@ -35,6 +37,7 @@ namespace {
   X(avformat, av_read_frame) X(avformat, av_seek_frame) X(swscale, sws_getCachedContext) X(swscale, sws_freeContext) \
   X(swscale, sws_scale) X(swresample, swr_alloc_set_opts2) X(swresample, swr_init) X(swresample, swr_free)          \
   X(swresample, swr_get_out_samples) X(swresample, swr_convert)
+// clang-format on
 
 #define KES_AV_POINTER(lib, fn) decltype(&::fn) fn = nullptr;
 KES_AV_FUNCTIONS(KES_AV_POINTER)
@@ -72,8 +75,8 @@ bool LoadLibav(std::string* why) {
         if (std::strcmp(l.name, lib) == 0) return l.handle;
       return static_cast<void*>(nullptr);
     };
-#define KES_AV_LOOKUP(lib, fn)                                                               \
-  fn = reinterpret_cast<decltype(fn)>(dlsym(handle(#lib), #fn));                             \
+#define KES_AV_LOOKUP(lib, fn)                                   \
+  fn = reinterpret_cast<decltype(fn)>(dlsym(handle(#lib), #fn)); \
   if (!fn && failed.empty()) failed = "the video libraries have no " #fn;
     KES_AV_FUNCTIONS(KES_AV_LOOKUP)
 #undef KES_AV_LOOKUP
@@ -200,10 +203,8 @@ bool VideoDecoder::Probe(const std::string& path, double* duration, std::string*
   }
   AVStream* st = fmt->streams[stream];
   double d = 0;
-  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-    d = st->duration * av_q2d(st->time_base);
-  else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
-    d = fmt->duration / double(AV_TIME_BASE);
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0) d = st->duration * av_q2d(st->time_base);
+  else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) d = fmt->duration / double(AV_TIME_BASE);
   if (duration) *duration = d;
   return true;
 }
@@ -237,10 +238,8 @@ bool VideoDecoder::Start(std::string* why) {
   _startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
   AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
   _fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
-  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-    _duration = st->duration * _timeBase;
-  else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
-    _duration = fmt->duration / double(AV_TIME_BASE);
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0) _duration = st->duration * _timeBase;
+  else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) _duration = fmt->duration / double(AV_TIME_BASE);
   for (unsigned i = 0; i < fmt->nb_streams; ++i)
     if (static_cast<int>(i) != _videoStream && static_cast<int>(i) != _audioStream)
       fmt->streams[i]->discard = AVDISCARD_ALL;
@@ -325,7 +324,8 @@ bool VideoDecoder::AdvanceTo(double seconds) {
     }
     AVFrame* p = _av->pending.get();
     int64_t pts = p->best_effort_timestamp != AV_NOPTS_VALUE ? p->best_effort_timestamp : p->pts;
-    double t = pts != AV_NOPTS_VALUE ? (pts - _startPts) * _timeBase : (_frameTime < 0 ? 0 : _frameTime + 1 / (_fps > 0 ? _fps : 30));
+    double t = pts != AV_NOPTS_VALUE ? (pts - _startPts) * _timeBase
+                                     : (_frameTime < 0 ? 0 : _frameTime + 1 / (_fps > 0 ? _fps : 30));
     // The first picture shows from time 0 even when its stamp is a little later.
     if (_frameTime >= 0 && t > seconds + 1e-6) break;
     std::swap(_av->current, _av->pending);
@@ -347,8 +347,8 @@ bool VideoDecoder::AdvanceTo(double seconds) {
       _ended = true;
       return false;
     }
-    _av->sws = sws_getCachedContext(_av->sws, _w, _h, static_cast<AVPixelFormat>(f->format), _w, _h,
-                                    AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    _av->sws = sws_getCachedContext(_av->sws, _w, _h, static_cast<AVPixelFormat>(f->format), _w, _h, AV_PIX_FMT_RGBA,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!_av->sws) {
       if (!_reportedError) LogError("[video] " + _path + ": its pixel format cannot be converted");
       _reportedError = true;
@@ -362,8 +362,8 @@ bool VideoDecoder::AdvanceTo(double seconds) {
     int strides[4] = {stride, 0, 0, 0};
     sws_scale(_av->sws, f->data, f->linesize, 0, _h, dst, strides);
     for (int y = 0; y < _h; ++y)
-      std::memcpy(_image->rgba.data() + static_cast<size_t>(y) * _w * 4, _av->rgb.data() + static_cast<size_t>(y) * stride,
-                  static_cast<size_t>(_w) * 4);
+      std::memcpy(_image->rgba.data() + static_cast<size_t>(y) * _w * 4,
+                  _av->rgb.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(_w) * 4);
     ++_image->version;
   }
   return !failed;
@@ -389,10 +389,8 @@ std::vector<uint8_t> VideoDecoder::SoundAsWav() const {
   constexpr int kRate = 44100;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   AVChannelLayout inLayout{};
-  if (codec->ch_layout.nb_channels > 0)
-    av_channel_layout_copy(&inLayout, &codec->ch_layout);
-  else
-    av_channel_layout_default(&inLayout, 2);
+  if (codec->ch_layout.nb_channels > 0) av_channel_layout_copy(&inLayout, &codec->ch_layout);
+  else av_channel_layout_default(&inLayout, 2);
   SwrContext* raw = nullptr;
   int r = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, kRate, &inLayout, codec->sample_fmt,
                               codec->sample_rate > 0 ? codec->sample_rate : kRate, 0, nullptr);
@@ -409,8 +407,8 @@ std::vector<uint8_t> VideoDecoder::SoundAsWav() const {
     size_t at = pcm.size();
     pcm.resize(at + static_cast<size_t>(room) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm.data() + at)};
-    int got = swr_convert(raw, out, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-                          f ? f->nb_samples : 0);
+    int got =
+        swr_convert(raw, out, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, f ? f->nb_samples : 0);
     pcm.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
   };
   bool eof = false;

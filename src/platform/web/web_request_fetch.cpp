@@ -84,10 +84,8 @@ struct WebClient::Impl {
       r.error = "no answer (network, address or the browser's cross-origin rule)";
     } else {
       if (f->data && f->numBytes) r.body.assign(f->data, static_cast<size_t>(f->numBytes));
-      if (f->status < 200 || f->status > 299)
-        r.error = "HTTP " + std::to_string(f->status);
-      else
-        r.ok = true;
+      if (f->status < 200 || f->status > 299) r.error = "HTTP " + std::to_string(f->status);
+      else r.ok = true;
     }
     emscripten_fetch_close(f);
     if (r.ok && !job->path.empty()) {
@@ -156,8 +154,8 @@ WebClient::WebClient(Options options) : _impl(std::make_unique<Impl>()) { _impl-
 // free it under a callback that is already queued.
 WebClient::~WebClient() = default;
 
-std::shared_ptr<WebRequestState> WebClient::Get(const std::string& url, const WebHeaders& headers,
-                                                WebCallback callback, WebLimits limits) {
+std::shared_ptr<WebRequestState> WebClient::Get(const std::string& url, const WebHeaders& headers, WebCallback callback,
+                                                WebLimits limits) {
   auto job = std::make_unique<Job>();
   job->url = url;
   job->headers = headers;

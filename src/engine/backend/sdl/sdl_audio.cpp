@@ -23,10 +23,8 @@ std::shared_ptr<MixerState> gMixer;
 
 void FreeHandle(AudioClip* c) {
   if (!c->handle) return;
-  if (c->isMusic)
-    Mix_FreeMusic(static_cast<Mix_Music*>(c->handle));
-  else
-    Mix_FreeChunk(static_cast<Mix_Chunk*>(c->handle));
+  if (c->isMusic) Mix_FreeMusic(static_cast<Mix_Music*>(c->handle));
+  else Mix_FreeChunk(static_cast<Mix_Chunk*>(c->handle));
   c->handle = nullptr;
 }
 
@@ -99,8 +97,8 @@ SdlAudio::~SdlAudio() {
 
 std::shared_ptr<AudioClip> SdlAudio::LoadClip(const std::string& filePath, bool asMusic) {
   if (!_open) return _silent->LoadClip(filePath, asMusic);
-  void* handle = asMusic ? static_cast<void*>(Mix_LoadMUS(filePath.c_str()))
-                         : static_cast<void*>(Mix_LoadWAV(filePath.c_str()));
+  void* handle =
+      asMusic ? static_cast<void*>(Mix_LoadMUS(filePath.c_str())) : static_cast<void*>(Mix_LoadWAV(filePath.c_str()));
   if (!handle) {
     LogError("[audio] cannot load " + filePath + ": " + Mix_GetError());
     return nullptr;

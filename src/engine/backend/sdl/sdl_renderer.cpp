@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kFontKeepFrames = 600;  // fonts are dearer to open than texts are to render
 constexpr size_t kMaxOpenFonts = 16;  // a face at one size holds its glyph cache
-constexpr int kMaxFontPx = 512;        // larger texts are rendered at this size and scaled
+constexpr int kMaxFontPx = 512;       // larger texts are rendered at this size and scaled
 constexpr int kMaxDimension = 16384;
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -30,9 +30,8 @@ SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte
 // Top-left, top-right, bottom-right, bottom-left in screen order, edges on the pixel axes.
 bool AxisAligned(const Vec2* c) {
   constexpr float eps = 0.01f;
-  return std::fabs(c[0].y - c[1].y) < eps && std::fabs(c[2].y - c[3].y) < eps &&
-         std::fabs(c[0].x - c[3].x) < eps && std::fabs(c[1].x - c[2].x) < eps && c[1].x > c[0].x &&
-         c[3].y > c[0].y;
+  return std::fabs(c[0].y - c[1].y) < eps && std::fabs(c[2].y - c[3].y) < eps && std::fabs(c[0].x - c[3].x) < eps &&
+         std::fabs(c[1].x - c[2].x) < eps && c[1].x > c[0].x && c[3].y > c[0].y;
 }
 
 // Point at fractions (u, v) of a quad (u along the top edge, v down the left edge).
@@ -62,7 +61,9 @@ struct Coverage {
     bits.assign(static_cast<size_t>(stride / 4) * h, 0);
     auto* out = reinterpret_cast<uint8_t*>(bits.data());
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(argb[static_cast<size_t>(y) * pitchPx + x] >> 24);
+      for (int x = 0; x < w; ++x)
+        out[static_cast<size_t>(y) * stride + x] =
+            static_cast<uint8_t>(argb[static_cast<size_t>(y) * pitchPx + x] >> 24);
     image = pixman_image_create_bits(PIXMAN_a8, w, h, bits.data(), stride);
   }
 };
@@ -80,11 +81,11 @@ struct SdlRenderer::ImageTex {
 
 struct SdlRenderer::ShapeTex {
   SDL_Texture* tex = nullptr;
-  Coverage mask;                 // offscreen: what pixman composites
+  Coverage mask;  // offscreen: what pixman composites
   int w = 0, h = 0;
   uint64_t lastUsed = 0;
-  uint64_t tintId = 0;           // names its tinted copies
-  std::vector<uint8_t> cover;    // the coverage, to make tinted copies from
+  uint64_t tintId = 0;         // names its tinted copies
+  std::vector<uint8_t> cover;  // the coverage, to make tinted copies from
 };
 
 struct SdlRenderer::Kept {
@@ -259,10 +260,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SDL_Window* window) {
 
 bool SdlRenderer::Setup() {
   // Counted by SDL_ttf, so every renderer holds its own reference and closes its fonts before letting go.
-  if (TTF_Init() != 0)
-    LogError(std::string("cannot start the font library, texts will not show: ") + TTF_GetError());
-  else
-    _ttf = true;
+  if (TTF_Init() != 0) LogError(std::string("cannot start the font library, texts will not show: ") + TTF_GetError());
+  else _ttf = true;
   SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
   _software = SDL_GetRendererInfo(_r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -339,8 +338,8 @@ void SdlRenderer::Begin(Color clear) {
       _lastFrameKey = 0;
       _w = w;
       _h = h;
-      _frame = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
-                                 std::max(1, h));
+      _frame =
+          SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
       if (!_frame)
         Log(std::string("[render] no frame texture (") + SDL_GetError() + "); pictures of the window may be empty");
     }
@@ -455,8 +454,9 @@ void SdlRenderer::Sweep() {
       ++it;
     }
   }
-  TrimToBudget(_images, kImageBytesBudget, _frameNo, [](const ImageTex& e) { return size_t(e.w) * e.h * 4; },
-               [](ImageTex& e) { SDL_DestroyTexture(e.tex); });
+  TrimToBudget(
+      _images, kImageBytesBudget, _frameNo, [](const ImageTex& e) { return size_t(e.w) * e.h * 4; },
+      [](ImageTex& e) { SDL_DestroyTexture(e.tex); });
   // A kept frame is a whole screen of memory: gone soon after its popup.
   std::erase_if(_kept, [&](const std::unique_ptr<Kept>& k) { return old(k->lastUsed, 30); });
   for (auto it = _pixSources.begin(); it != _pixSources.end();) {
@@ -472,10 +472,11 @@ void SdlRenderer::Sweep() {
     it = _pixSources.erase(it);
   }
   // Premultiplied copies are as large as the pictures: held within the pictures' budget as well.
-  TrimToBudget(_pixSources, kImageBytesBudget, _frameNo, [](const PixSource& ps) { return ps.px.size() * 4; },
-               [&](PixSource& ps) {
-                 if (ps.tinted) _pixTintPixels -= ps.px.size();
-               });
+  TrimToBudget(
+      _pixSources, kImageBytesBudget, _frameNo, [](const PixSource& ps) { return ps.px.size() * 4; },
+      [&](PixSource& ps) {
+        if (ps.tinted) _pixTintPixels -= ps.px.size();
+      });
   for (auto it = _shapes.begin(); it != _shapes.end();) {
     if (old(it->second->lastUsed, kShapeKeepFrames)) {
       SDL_DestroyTexture(it->second->tex);
@@ -485,13 +486,12 @@ void SdlRenderer::Sweep() {
     }
   }
   // Shapes come in a new size each frame of a scale animation: those are seldom drawn again.
-  TrimToBudget(_shapes, kShapeBytesBudget, _frameNo,
-               [](const ShapeTex& e) {
-                 return (e.tex ? size_t(e.w) * e.h * 4 : 0) + e.cover.size() + e.mask.bits.size() * 4;
-               },
-               [](ShapeTex& e) {
-                 if (e.tex) SDL_DestroyTexture(e.tex);
-               });
+  TrimToBudget(
+      _shapes, kShapeBytesBudget, _frameNo,
+      [](const ShapeTex& e) { return (e.tex ? size_t(e.w) * e.h * 4 : 0) + e.cover.size() + e.mask.bits.size() * 4; },
+      [](ShapeTex& e) {
+        if (e.tex) SDL_DestroyTexture(e.tex);
+      });
   auto dropText = [](TextTex& e) {
     if (e.fill) SDL_DestroyTexture(e.fill);
     if (e.outline) SDL_DestroyTexture(e.outline);
@@ -504,13 +504,14 @@ void SdlRenderer::Sweep() {
       ++it;
     }
   }
-  TrimToBudget(_texts, kTextBytesBudget, _frameNo,
-               [](const TextTex& e) {
-                 size_t px = size_t(e.texW) * e.texH;
-                 return px * 4 * ((e.fill ? 1 : 0) + (e.outline ? 1 : 0)) +
-                        (e.fillMask ? e.fillMask->bits.size() * 4 : 0) + (e.outlineMask ? e.outlineMask->bits.size() * 4 : 0);
-               },
-               dropText);
+  TrimToBudget(
+      _texts, kTextBytesBudget, _frameNo,
+      [](const TextTex& e) {
+        size_t px = size_t(e.texW) * e.texH;
+        return px * 4 * ((e.fill ? 1 : 0) + (e.outline ? 1 : 0)) + (e.fillMask ? e.fillMask->bits.size() * 4 : 0) +
+               (e.outlineMask ? e.outlineMask->bits.size() * 4 : 0);
+      },
+      dropText);
   for (auto it = _tints.begin(); it != _tints.end();) {
     if (old(it->second.lastUsed, kTintKeepFrames)) {
       if (it->second.tex) SDL_DestroyTexture(it->second.tex);
@@ -619,7 +620,8 @@ bool SdlRenderer::KeepFrame(uint64_t key) {
                   static_cast<size_t>(_w) * 4);
   } else {
     if (!k->tex)
-      k->tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, _w), std::max(1, _h));
+      k->tex =
+          SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, _w), std::max(1, _h));
     if (!k->tex || SDL_SetRenderTarget(_r, k->tex) != 0) return false;
     SDL_RenderSetClipRect(_r, nullptr);
     SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
@@ -1086,10 +1088,8 @@ void SdlRenderer::DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& 
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     if (ClippedStretch(tex, s, d, flipX)) return;
-    if (flipX)
-      SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
-    else
-      SDL_RenderCopyF(_r, tex, &s, &d);
+    if (flipX) SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
+    else SDL_RenderCopyF(_r, tex, &s, &d);
     return;
   }
   // A turned rectangle is a rotated copy: far cheaper than textured triangles in software.
@@ -1139,7 +1139,7 @@ bool SdlRenderer::ClippedStretch(SDL_Texture* tex, const SDL_Rect& s, const SDL_
   int vx0 = std::max(x0, _clip[0]), vy0 = std::max(y0, _clip[1]);
   int vx1 = std::min(x0 + dw, _clip[0] + _clip[2]), vy1 = std::min(y0 + dh, _clip[1] + _clip[3]);
   if (vx0 == x0 && vy0 == y0 && vx1 == x0 + dw && vy1 == y0 + dh) return false;  // wholly inside
-  if (vx1 <= vx0 || vy1 <= vy0) return true;                                       // wholly outside
+  if (vx1 <= vx0 || vy1 <= vy0) return true;                                     // wholly outside
   // Source pixels [from, to) along one axis for destination offsets [a, b) of `len`.
   auto cut = [](int a, int b, int len, int srcLen, int& from, int& to) {
     from = static_cast<int>(std::floor(static_cast<double>(a) * srcLen / len));
@@ -1148,10 +1148,8 @@ bool SdlRenderer::ClippedStretch(SDL_Texture* tex, const SDL_Rect& s, const SDL_
     from = std::min(from, to - 1);
   };
   int fx, tx, fy, ty;
-  if (flipX)
-    cut(x0 + dw - vx1, x0 + dw - vx0, dw, s.w, fx, tx);
-  else
-    cut(vx0 - x0, vx1 - x0, dw, s.w, fx, tx);
+  if (flipX) cut(x0 + dw - vx1, x0 + dw - vx0, dw, s.w, fx, tx);
+  else cut(vx0 - x0, vx1 - x0, dw, s.w, fx, tx);
   cut(vy0 - y0, vy1 - y0, dh, s.h, fy, ty);
   SDL_Rect part{s.x + fx, s.y + fy, tx - fx, ty - fy};
   SDL_Rect to{vx0, vy0, vx1 - vx0, vy1 - vy0};
@@ -1198,10 +1196,8 @@ void SdlRenderer::DrawNine(SDL_Texture* tex, int texW, int texH, const float* sx
           continue;
         }
         if (ClippedStretch(tex, s, d, flipX)) continue;
-        if (flipX)
-          SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
-        else
-          SDL_RenderCopyF(_r, tex, &s, &d);
+        if (flipX) SDL_RenderCopyExF(_r, tex, &s, &d, 0.0, nullptr, SDL_FLIP_HORIZONTAL);
+        else SDL_RenderCopyF(_r, tex, &s, &d);
       }
     }
     return;
@@ -1313,10 +1309,8 @@ void SdlRenderer::DrawShape(const ShapeDraw& d) {
   if (outline >= half) outline = 0;  // the ring fills the whole shape
   bool ellipse = false;
   if (d.kind == ShapeKind::Circle) {
-    if (std::fabs(W - H) < 1.0f)
-      radius = half;  // a circle is a fully rounded square and takes the same path
-    else
-      ellipse = true;
+    if (std::fabs(W - H) < 1.0f) radius = half;  // a circle is a fully rounded square and takes the same path
+    else ellipse = true;
   }
 
   if (!ellipse && radius < 0.125f && outline <= 0) {
@@ -1485,9 +1479,9 @@ SDL_Texture* SdlRenderer::ImageTexture(const std::shared_ptr<const ImageData>& i
     return nullptr;
   }
   // Pictures that change in place stream into the texture; the rest upload once.
-  SDL_Texture* tex = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888,
-                                       img->version ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
-                                       img->w, img->h);
+  SDL_Texture* tex =
+      SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888,
+                        img->version ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, img->w, img->h);
   if (!tex) {
     LogError(std::string("cannot upload a picture: ") + SDL_GetError());
     return nullptr;
@@ -1657,7 +1651,9 @@ bool SdlRenderer::PixTriangleList(const TrianglesDraw& d, size_t n) {
     // Textured: only quads as two triangles (tl, tr, br, tl, br, bl; uv 0..1) in one colour each, the
     // particles' shape, each a picture copied onto its quad.
     if (n % 6 != 0) return false;
-    auto at = [&](size_t i, float u, float w) { return std::fabs(v[i].uv.x - u) < 1e-4f && std::fabs(v[i].uv.y - w) < 1e-4f; };
+    auto at = [&](size_t i, float u, float w) {
+      return std::fabs(v[i].uv.x - u) < 1e-4f && std::fabs(v[i].uv.y - w) < 1e-4f;
+    };
     for (size_t i = 0; i < n; i += 6) {
       bool quad = at(i, 0, 0) && at(i + 1, 1, 0) && at(i + 2, 1, 1) && at(i + 3, 0, 0) && at(i + 4, 1, 1) &&
                   at(i + 5, 0, 1) && (v[i].pos - v[i + 3].pos).Length() < 1e-3f &&
@@ -1699,7 +1695,7 @@ bool SdlRenderer::PixTriangleList(const TrianglesDraw& d, size_t n) {
 int SdlRenderer::FontPx(float sizePx) const {
   // Sizes in steps, so scale animations reuse a few fonts and textures (drawn slightly scaled).
   float s = std::max(1.0f, sizePx);
-  int px = s <= 48 ? static_cast<int>(std::lround(s))
+  int px = s <= 48   ? static_cast<int>(std::lround(s))
            : s <= 96 ? 2 * static_cast<int>(std::lround(s / 2))
                      : 4 * static_cast<int>(std::lround(s / 4));
   return std::clamp(px, 1, kMaxFontPx);
@@ -1809,7 +1805,9 @@ SdlRenderer::TextTex* SdlRenderer::TextTexture(const TextDraw& d, int px, int ou
   std::vector<std::string> texts;
   std::vector<int> xs, ys;
   for (size_t i = 0; i < lines.size(); ++i) {
-    int x = st.hAlign == HAlign::Left ? 0 : st.hAlign == HAlign::Right ? blockW - lines[i].w : (blockW - lines[i].w) / 2;
+    int x = st.hAlign == HAlign::Left    ? 0
+            : st.hAlign == HAlign::Right ? blockW - lines[i].w
+                                         : (blockW - lines[i].w) / 2;
     texts.push_back(lines[i].text);
     xs.push_back(x + pad);
     ys.push_back(static_cast<int>(std::lround(i * skip)) + pad);

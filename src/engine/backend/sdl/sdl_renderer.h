@@ -111,7 +111,9 @@ private:
     bool operator==(const TintKey&) const = default;
   };
   struct TintHash {
-    size_t operator()(const TintKey& k) const { return std::hash<uint64_t>()(k.source * 0x9E3779B97F4A7C15ull ^ k.color); }
+    size_t operator()(const TintKey& k) const {
+      return std::hash<uint64_t>()(k.source * 0x9E3779B97F4A7C15ull ^ k.color);
+    }
   };
 
   SdlRenderer();
@@ -125,8 +127,7 @@ private:
   TextTex* TextTexture(const TextDraw& d, int px, int outlinePx, int wrapPx);
 
   // Texture region (pixels) onto a quad; axis-aligned unmirrored quads take the fast copy.
-  void DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, const Vec2* corner, Color tint,
-                   bool flipX);
+  void DrawTexQuad(SDL_Texture* tex, int texW, int texH, const Rect& src, const Vec2* corner, Color tint, bool flipX);
   // Software with a clip that cuts a stretched copy short: the visible part copied apart (true).
   bool ClippedStretch(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, bool flipX);
   // Nine-slice: source cut lines sx[4], sy[4] (texture pixels) onto destination fractions fu[4], fv[4]
@@ -160,8 +161,8 @@ private:
   bool PixTriangleList(const TrianglesDraw& d, size_t n);
   // Nine-slice cells through PixQuad; cut lines and fractions as for DrawNine. False (nothing drawn) when the
   // quad is turned.
-  bool PixNine(::pixman_image* img, bool coverage, const float* sx, const float* sy, const float* fu,
-               const float* fv, const Vec2* corner, SDL_Color col, bool flipX, const Color* solidCentre);
+  bool PixNine(::pixman_image* img, bool coverage, const float* sx, const float* sy, const float* fu, const float* fv,
+               const Vec2* corner, SDL_Color col, bool flipX, const Color* solidCentre);
   void ClearIfPending();
   // An opaque upright draw across the whole width that joins the rows already taken from the top or the
   // bottom: those rows need no clear. True when it was taken (the caller then skips ClearIfPending).
@@ -209,7 +210,7 @@ private:
   };
   std::unordered_map<std::string, TextSize> _textSizes;
   std::unordered_map<std::string, bool> _reported;  // fonts and images already logged as bad
-  std::unique_ptr<Scratch> _scratch;  // reused vertex and index memory
+  std::unique_ptr<Scratch> _scratch;                // reused vertex and index memory
 };
 
 }  // namespace eng

@@ -149,15 +149,12 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       // Held down, Backspace repeats as in any text field.
       if (e.key.keysym.sym == SDLK_BACKSPACE) out.push_back({InputEvent::Backspace, {}, {}});
       break;
-    case SDL_TEXTINPUT:
-      out.push_back({InputEvent::Text, {}, e.text.text});
-      break;
+    case SDL_TEXTINPUT: out.push_back({InputEvent::Text, {}, e.text.text}); break;
     case SDL_RENDER_DEVICE_RESET:
       // Every upload is gone with the device; they are made again on the next draw.
       _renderer->DropTextures();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
